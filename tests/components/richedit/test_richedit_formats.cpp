@@ -3,6 +3,9 @@
 #include "components/richedit/RVStyle.h"
 #include "components/richedit/RtfReader.h"
 #include "components/richedit/RtfWriter.h"
+#include "components/richedit/HtmlFiles.h"
+#include "components/richedit/RvfFormat.h"
+#include "components/richedit/TextFiles.h"
 #include "platform/Errors.h"
 
 #include <QDir>
@@ -79,6 +82,11 @@ private slots:
     void rtfHostileInput();
     void rtfRoundTrip();
     void rtfReadByUnrtf();
+    void htmlImportPictures();
+    void htmlRoundTrip();
+    void rvfRoundTrip();
+    void textFiles_data();
+    void textFiles();
 };
 
 // Start style, kind and parameter → the resulting number and the sheet's size afterwards.
@@ -388,6 +396,142 @@ void TestRicheditFormats::rtfReadByUnrtf() {
     QVERIFY(html.contains(QLatin1String("https://example.org/?a=1&b=2")));
     QVERIFY(html.contains(QLatin1String("<center>")));
     QVERIFY(html.contains(QLatin1String("after")));
+}
+
+
+void TestRicheditFormats::htmlImportPictures() {
+    // One page referring to a .jpeg and a .jpg picture, a missing one, a remote one and an
+    // absolute path: the two local pictures show, the rest is left out.
+    QTemporaryDir dir;
+    QVERIFY(testImage().save(dir.filePath(QStringLiteral("a.jpeg")), "JPEG"));
+    QDir(dir.path()).mkdir(QStringLiteral("sub"));
+    QVERIFY(testImage().save(dir.filePath(QStringLiteral("sub/b.jpg")), "JPEG"));
+    QVERIFY(testImage().save(dir.filePath(QStringLiteral("c.png")), "PNG"));
+    const QString html = QStringLiteral("<p>one <img src=\"a.jpeg\"> two <img src=\"sub\\b.jpg\"> three"
+                                        "<img src=\"missing.gif\"><img src=\"http://127.0.0.1:1/x.png\">"
+                                        "<img src=\"%1\"> <a href=\"https://example.org/\">link</a></p>")
+                             .arg(dir.filePath(QStringLiteral("c.png")));
+    QTextDocument doc;
+    QTextCursor cursor(&doc);
+    QStringList warnings;
+    ImportHtml(html, dir.path(), cursor, &warnings);
+    const QList<QTextImageFormat> images = imagesOf(doc);
+    QCOMPARE(images.size(), 2);
+    for (const QTextImageFormat& f : images)
+        QCOMPARE(doc.resource(QTextDocument::ImageResource, QUrl(f.name())).value<QImage>().size(), QSize(4, 2));
+    QVERIFY(warnings.contains(QStringLiteral("unknown picture format;")));
+    QCOMPARE(fragmentOf(doc, QStringLiteral("link")).charFormat().anchorHref(), QStringLiteral("https://example.org/"));
+}
+
+void TestRicheditFormats::htmlRoundTrip() {
+    QTextDocument original;
+    fillSample(original);
+    QTemporaryDir dir;
+    // A file of the export's picture name that the export did not write stays as it was.
+    QFile foreign(dir.filePath(QStringLiteral("img1.png")));
+    QVERIFY(foreign.open(QIODevice::WriteOnly));
+    foreign.write("not ours");
+    foreign.close();
+    for (bool css : {true, false}) {
+        const QString page = dir.filePath(css ? QStringLiteral("css.html") : QStringLiteral("simple.html"));
+        const QStringList written = ExportHtml(original, page, QStringLiteral("Title <1>"), QStringLiteral("img"), css);
+        QCOMPARE(written.size(), 1);
+        QVERIFY(!written[0].endsWith(QLatin1String("/img1.png")));
+        QCOMPARE(readFile(dir.filePath(QStringLiteral("img1.png"))), QByteArray("not ours"));
+        const QString html = QString::fromUtf8(readFile(page));
+        QVERIFY(html.contains(QLatin1String("Title &lt;1&gt;")));
+        QTextDocument back;
+        QTextCursor cursor(&back);
+        QStringList warnings;
+        ImportHtml(html, dir.path(), cursor, &warnings);
+        QVERIFY2(warnings.isEmpty(), css ? "css" : "simple");
+        QCOMPARE(plainText(back).trimmed(), plainText(original).trimmed());
+        QVERIFY(fragmentOf(back, QStringLiteral("Bold big")).charFormat().fontWeight() >= QFont::Bold);
+        QCOMPARE(fragmentOf(back, QStringLiteral("Bold big")).charFormat().fontPointSize(), 18.0);
+        QCOMPARE(fragmentOf(back, QStringLiteral("a link")).charFormat().anchorHref(),
+                 QStringLiteral("https://example.org/?a=1&b=2"));
+        const QList<QTextImageFormat> images = imagesOf(back);
+        QCOMPARE(images.size(), 1);
+        QCOMPARE(back.resource(QTextDocument::ImageResource, QUrl(images[0].name())).value<QImage>().convertToFormat(QImage::Format_RGB32),
+                 testImage());
+    }
+}
+
+void TestRicheditFormats::rvfRoundTrip() {
+    QTextDocument original;
+    fillSample(original);
+    QTextCursor end(&original);
+    end.movePosition(QTextCursor::End);
+    QTextBlockFormat rule;
+    rule.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth, QTextLength(QTextLength::PercentageLength, 100));
+    end.insertBlock(rule);
+    end.insertBlock(QTextBlockFormat());
+    end.insertText(QStringLiteral("last"));
+    TRVStyle sheet;
+    AssignStyles(original, sheet);
+    const int sheetSize = sheet.TextStyleCount();
+    const QByteArray rvf = WriteRvf(original, sheet);
+
+    TRVStyle other; // a fresh sheet gets the file's styles
+    QTextDocument back;
+    QTextCursor cursor(&back);
+    QStringList warnings;
+    ReadRvf(rvf, cursor, other, warnings);
+    QVERIFY(warnings.isEmpty());
+    QCOMPARE(other.TextStyleCount(), sheetSize);
+    QCOMPARE(back.toPlainText(), original.toPlainText());
+    QCOMPARE(back.blockCount(), original.blockCount());
+    for (QTextBlock a = original.begin(), b = back.begin(); a.isValid(); a = a.next(), b = b.next()) {
+        QCOMPARE(b.blockFormat().alignment() & Qt::AlignHorizontal_Mask, a.blockFormat().alignment() & Qt::AlignHorizontal_Mask);
+        QCOMPARE(b.blockFormat().hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth),
+                 a.blockFormat().hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth));
+    }
+    const QTextCharFormat link = fragmentOf(back, QStringLiteral("a link")).charFormat();
+    QCOMPARE(link.anchorHref(), QStringLiteral("https://example.org/?a=1&b=2"));
+    QVERIFY(other.TextStyle(link.property(RVStyleNoProperty).toInt()).Hypertext);
+    QCOMPARE(imagesOf(back).size(), 1);
+    // Reading into a sheet that has the styles already adds none.
+    QTextDocument again;
+    QTextCursor againCursor(&again);
+    ReadRvf(rvf, againCursor, other, warnings);
+    QCOMPARE(other.TextStyleCount(), sheetSize);
+
+    // Damaged files: every cut of the file and a few bad counts are refused, inserting nothing.
+    QList<QByteArray> damaged;
+    for (qsizetype cut : {qsizetype(0), qsizetype(5), qsizetype(12), rvf.size() / 2, rvf.size() - 1})
+        damaged << rvf.left(cut);
+    QByteArray hugeCount = rvf;
+    hugeCount[12] = '\xff', hugeCount[13] = '\xff', hugeCount[14] = '\xff', hugeCount[15] = '\x7f';
+    damaged << hugeCount;
+    QByteArray newer = rvf;
+    newer[8] = '\x09';
+    damaged << newer << rvf + "x";
+    for (const QByteArray& bad : damaged) {
+        QTextDocument doc;
+        QTextCursor c(&doc);
+        TRVStyle s;
+        QVERIFY_THROWS_EXCEPTION(EInOutError, ReadRvf(bad, c, s, warnings));
+        QVERIFY(doc.isEmpty());
+    }
+}
+
+void TestRicheditFormats::textFiles_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("unicode");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("ascii") << QByteArray("plain") << false << QStringLiteral("plain");
+    QTest::newRow("windows-1252") << QByteArray("caf\xe9 \x80") << false << QStringLiteral("caf\u00E9 \u20AC");
+    QTest::newRow("utf-8") << QByteArray("Vi\xe1\xbb\x87t") << true << QStringLiteral("Vi\u1EC7t");
+    QTest::newRow("utf-16 with mark") << QByteArray("\xff\xfe" "a\0\xe9\0", 6) << true << QStringLiteral("a\u00E9");
+}
+
+void TestRicheditFormats::textFiles() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, unicode);
+    QFETCH(QString, text);
+    QCOMPARE(IsUnicodeText(bytes), unicode);
+    QCOMPARE(unicode ? DecodeUnicodeText(bytes) : DecodeAnsiText(bytes), text);
+    QCOMPARE(DecodeUnicodeText(EncodeUnicodeText(text)), text);
 }
 
 QTEST_MAIN(TestRicheditFormats)
