@@ -74,8 +74,7 @@ int TRVStyle::Convert(int styleNo, int kind, const Conversion& params) {
         copy.Bold = params.Font.Bold;
         copy.Italic = params.Font.Italic;
         copy.Underline = params.Font.Underline;
-        copy.StrikeOut = params.Font.StrikeOut;
-        copy.Color = params.Font.Color;
+        copy.StrikeOut = params.Font.StrikeOut; // a font dialog has no colour: each run keeps its own
         break;
     case rvcFontSize: copy.Size = params.FontSize; break;
     case rvcMakeLink: return MakeLinkStyle(styleNo);

@@ -68,7 +68,7 @@ public:
         bool On = false;       // kinds 1-3: attribute on (button down) or off
         QString FontName;      // kind 4
         int FontSize = 10;     // kind 6
-        TFontInfo Font;        // kind 5: every font attribute from a font dialog
+        TFontInfo Font;        // kind 5: name, size, bold, italic, underline, strike-out
     };
     // The style number the text of style `styleNo` gets under conversion `kind`.
     int Convert(int styleNo, int kind, const Conversion& params);
