@@ -9,6 +9,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDir>
@@ -26,7 +27,9 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPixmap>
 #include <QProcess>
+#include <QStyle>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSizeGrip>
@@ -119,6 +122,28 @@ QImage readPictureFile(const QString& path) {
     if (size.isValid() && (size.width() > MaxPictureSide || size.height() > MaxPictureSide))
         return {};
     return reader.read();
+}
+
+// A toolbar icon drawn from a few letters, or a line or picture sign.
+QIcon drawnIcon(const QString& letters, const QFont& font, const QColor& color = Qt::black, int sign = 0) {
+    QPixmap pixmap(20, 20);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(color, 1.5));
+    if (sign == 1) { // a horizontal line
+        p.drawLine(QPointF(2, 10), QPointF(18, 10));
+    } else if (sign == 2) { // a picture: frame, sun and hill
+        p.drawRect(QRectF(2.5, 3.5, 15, 13));
+        p.setBrush(QColor(230, 180, 0));
+        p.drawEllipse(QRectF(5, 6, 4, 4));
+        p.setBrush(QColor(40, 140, 40));
+        p.drawPolygon(QPolygonF({QPointF(3, 16), QPointF(10, 9), QPointF(17, 16)}));
+    } else {
+        p.setFont(font);
+        p.drawText(pixmap.rect(), Qt::AlignCenter, letters);
+    }
+    return QIcon(pixmap);
 }
 
 QString qtFilter(const QStringList& filters) { return filters.join(QStringLiteral(";;")); }
@@ -251,19 +276,32 @@ QWidget* TComposer::buildToolbar() {
     btnBold = button("Bold");
     btnItalic = button("Italic");
     btnUnderline = button("Underline");
-    QFont f = btnBold->font();
-    f.setBold(true);
-    btnBold->setFont(f);
-    f = btnItalic->font();
-    f.setItalic(true);
-    btnItalic->setFont(f);
-    f = btnUnderline->font();
-    f.setUnderline(true);
-    btnUnderline->setFont(f);
     for (QToolButton* b : {btnBold, btnItalic, btnUnderline})
         b->setCheckable(true);
     btnFont = button("Font");
     btnSave = button("Save");
+    // Icons keep the toolbar narrow; the captions are the tool tips.
+    QFont letter = font();
+    letter.setPixelSize(14);
+    QFont boldLetter = letter, italicLetter = letter, underLetter = letter, linkLetter = letter;
+    boldLetter.setBold(true);
+    italicLetter.setItalic(true);
+    underLetter.setUnderline(true);
+    linkLetter.setUnderline(true);
+    btnOpen->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
+    btnLeft->setIcon(drawnIcon(QStringLiteral("@"), linkLetter, QColor(0, 0, 255)));
+    btnCenter->setIcon(drawnIcon(QString(), letter, Qt::black, 2));
+    btnRight->setIcon(drawnIcon(QString(), letter, Qt::black, 1));
+    btnBold->setIcon(drawnIcon(QStringLiteral("B"), boldLetter));
+    btnItalic->setIcon(drawnIcon(QStringLiteral("I"), italicLetter));
+    btnUnderline->setIcon(drawnIcon(QStringLiteral("U"), underLetter));
+    btnFont->setIcon(drawnIcon(QStringLiteral("Aa"), letter));
+    btnSave->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    for (QToolButton* b : {btnOpen, btnLeft, btnCenter, btnRight, btnBold, btnItalic, btnUnderline, btnFont, btnSave}) {
+        if (b->toolTip().isEmpty())
+            b->setToolTip(b->text());
+        b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    }
     auto* fonts = new TPreviewComboBox(bar);
     FontList = fonts;
     FontList->setToolTip(QStringLiteral("Font|Changes the font of the selection"));
@@ -271,7 +309,7 @@ QWidget* TComposer::buildToolbar() {
     families.sort(Qt::CaseInsensitive);
     FontList->addItems(families);
     FontList->setCurrentIndex(FontList->findText(QStringLiteral("Arial"), Qt::MatchFixedString));
-    FontList->setMinimumContentsLength(16);
+    FontList->setMinimumContentsLength(12);
     bar->addWidget(FontList);
     auto* sizes = new TPreviewComboBox(bar);
     SizeList = sizes;
@@ -284,6 +322,9 @@ QWidget* TComposer::buildToolbar() {
     SizeList->setMinimumContentsLength(3);
     bar->addWidget(SizeList);
     AdvToolBarButton1 = button("Character Map");
+    AdvToolBarButton1->setToolTip(AdvToolBarButton1->text());
+    AdvToolBarButton1->setIcon(drawnIcon(QString(QChar(0x03A9)), letter));
+    AdvToolBarButton1->setToolButtonStyle(Qt::ToolButtonIconOnly);
     // A character map program, when the system has one.
     QString charmap;
     for (const char* name : {"gucharmap", "kcharselect", "charmap.exe"})
@@ -736,7 +777,10 @@ void TComposer::AttachFiles(const QStringList& paths) {
 }
 
 void TComposer::HelpPageShow() {
-    const QString path = exeDir + QStringLiteral("/example.rtf");
+    // Beside the data files, or beside the program.
+    QString path = exeDir + QStringLiteral("/example.rtf");
+    if (!QFileInfo::exists(path))
+        path = QCoreApplication::applicationDirPath() + QStringLiteral("/example.rtf");
     try {
         txtHelp->LoadRTF(path);
     } catch (const Exception& e) {

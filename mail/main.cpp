@@ -374,11 +374,12 @@ void TMainForm::lvMessagesDblClick() {
     cbEmail->setCurrentIndex(0);
     cbEmail->blockSignals(false);
     StatusBar1->showMessage(QStringLiteral("Displaying the message..."));
+    bool shown = false;
     if (!Locked) {
         Locked = true;
         try {
             if (TclMailMessageItem* record = SelectedMessage())
-                ShowMessage(record);
+                shown = ShowMessage(record);
         } catch (const std::exception& e) {
             Locked = false;
             reportError(e);
@@ -386,7 +387,8 @@ void TMainForm::lvMessagesDblClick() {
         }
         Locked = false;
     }
-    btnReply->setEnabled(SelectedMessage() != nullptr);
+    if (shown)
+        btnReply->setEnabled(true);
 }
 
 void TMainForm::lvMessagesKeyEnter() {

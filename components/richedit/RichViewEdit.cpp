@@ -17,7 +17,9 @@
 #include <QMimeData>
 #include <QTextBlock>
 #include <QTextDocumentFragment>
+#include <QImage>
 #include <QTextImageFormat>
+#include <QUrl>
 
 namespace {
 const QString RvfMime = QStringLiteral("application/x-quillmoor-rvf");
@@ -115,9 +117,6 @@ void TRichViewEdit::ApplyStyleConversion(int kind) {
         part.setCharFormat(f);
     }
     c.endEditBlock();
-    // What typing uses next: the style at the selection's end.
-    QTextCursor probe = textCursor();
-    setCurrentCharFormat(probe.charFormat());
     emitCaretStyle();
 }
 
@@ -167,7 +166,7 @@ void TRichViewEdit::SetSelectionTag(const QString& tag) {
     for (const Segment& run : runs) {
         QTextCharFormat f = run.format;
         if (tag.isEmpty()) {
-            f.setAnchor(false);
+            f.clearProperty(QTextFormat::IsAnchor);
             f.clearProperty(QTextFormat::AnchorHref);
         } else {
             f.setAnchor(true);
@@ -179,7 +178,7 @@ void TRichViewEdit::SetSelectionTag(const QString& tag) {
         part.setCharFormat(f);
     }
     c.endEditBlock();
-    setCurrentCharFormat(textCursor().charFormat());
+    emitCaretStyle();
 }
 
 int TRichViewEdit::CaretItemStyle(bool* atEnd) const {
@@ -267,7 +266,7 @@ void TRichViewEdit::ClearDocument() {
     c.endEditBlock();
     setTextCursor(c);
     QTextCharFormat typing = keep;
-    typing.setAnchor(false);
+    typing.clearProperty(QTextFormat::IsAnchor);
     typing.clearProperty(QTextFormat::AnchorHref);
     setCurrentCharFormat(typing);
 }
@@ -287,7 +286,8 @@ void TRichViewEdit::keyPressEvent(QKeyEvent* event) {
 QVariant TRichViewEdit::loadResource(int, const QUrl&) { return {}; }
 
 QMimeData* TRichViewEdit::createMimeDataFromSelection() const {
-    QMimeData* data = QTextEdit::createMimeDataFromSelection();
+    // Qt's own mime data lists a fixed set of formats; ours lists what it holds.
+    auto* data = new QMimeData;
     const QTextCursor c = textCursor();
     if (!c.hasSelection())
         return data;
@@ -376,20 +376,37 @@ void TRichViewEdit::insertFromMimeData(const QMimeData* source) {
 
 void TRichViewEdit::replaceDocument(const std::function<void(QTextCursor&)>& fill) {
     LoadWarnings.clear();
-    const QTextCharFormat typing = currentCharFormat();
+    // Read into a document of its own first: a file that fails leaves the editor as it was.
+    TRVDocument loaded;
+    loaded.setDefaultFont(document()->defaultFont());
+    QTextCursor into(&loaded);
+    into.setCharFormat(currentCharFormat());
+    fill(into);
+    AssignStyles(loaded, style);
+    // The pictures move into this document's resources under names of its own.
+    QList<QPair<int, QTextImageFormat>> pictures;
+    for (QTextBlock b = loaded.begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat())
+                for (int n = 0; n < it.fragment().length(); ++n)
+                    pictures.append({it.fragment().position() + n, it.fragment().charFormat().toImageFormat()});
+    for (auto& [position, format] : pictures) {
+        const QImage image = loaded.resource(QTextDocument::ImageResource, QUrl(format.name())).value<QImage>();
+        QTextCursor at(&loaded);
+        at.setPosition(position);
+        at.setPosition(position + 1, QTextCursor::KeepAnchor);
+        format.setName(addPicture(image));
+        at.setCharFormat(format);
+    }
+    const QTextBlockFormat firstBlock = loaded.begin().blockFormat();
     QTextCursor c(document());
     c.beginEditBlock();
     c.select(QTextCursor::Document);
     c.removeSelectedText();
-    c.setBlockFormat(QTextBlockFormat());
-    c.setCharFormat(typing);
-    try {
-        fill(c);
-        AssignStyles(*document(), style);
-    } catch (...) {
-        c.endEditBlock();
-        throw;
-    }
+    c.setBlockFormat(firstBlock);
+    c.insertFragment(QTextDocumentFragment(&loaded));
+    QTextCursor first(document());
+    first.setBlockFormat(firstBlock);
     c.endEditBlock();
     c.movePosition(QTextCursor::Start);
     setTextCursor(c);

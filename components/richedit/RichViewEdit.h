@@ -27,6 +27,7 @@ public:
 
     void ApplyStyleConversion(int kind);
     int CurTextStyleNo() const;
+    // The style typing uses next (with a selection, the selection gets it).
     void SetCurTextStyleNo(int no);
     int CurParaStyleNo() const { return 0; }
     // The style number of a character format (added to the sheet when new).
