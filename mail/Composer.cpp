@@ -37,6 +37,7 @@
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -144,6 +145,15 @@ QIcon drawnIcon(const QString& letters, const QFont& font, const QColor& color =
         p.drawText(pixmap.rect(), Qt::AlignCenter, letters);
     }
     return QIcon(pixmap);
+}
+
+// Shows a preview label in a font; a style sheet of its own wins over the skin's.
+void previewFont(QLabel* label, const QString& family, int points) {
+    QString quoted = family;
+    quoted.remove(QLatin1Char('"'));
+    label->setStyleSheet(QStringLiteral("QLabel { font-family: \"%1\"; font-size: %2pt; }").arg(quoted).arg(points));
+    label->setFont(QFont(family, points));
+    label->adjustSize();
 }
 
 QString qtFilter(const QStringList& filters) { return filters.join(QStringLiteral(";;")); }
@@ -350,8 +360,7 @@ QWidget* TComposer::buildToolbar() {
     connect(SizeList->lineEdit(), &QLineEdit::returnPressed, this, [this] { SizeListChange(SizeList->currentText()); });
     fonts->OnDropDown = [this](bool open) {
         if (open) {
-            FontLabel->setFont(QFont(FontList->currentText(), 12));
-            FontLabel->adjustSize();
+            previewFont(FontLabel, FontList->currentText(), 12);
             FontPanel->resize(FontLabel->width() + 25, FontLabel->height() + 10);
             FontPanel->move(FontList->mapTo(&window, QPoint(FontList->width() + 4, 0)));
             FontPanel->show();
@@ -362,8 +371,7 @@ QWidget* TComposer::buildToolbar() {
     };
     sizes->OnDropDown = [this](bool open) {
         if (open) {
-            SizeLabel->setFont(QFont(FontLabel->font().family(), qBound(1, SizeList->currentText().toInt(), 72)));
-            SizeLabel->adjustSize();
+            previewFont(SizeLabel, FontList->currentText(), qBound(1, SizeList->currentText().toInt(), 72));
             SizePanel->resize(SizeLabel->width() + 12, SizeLabel->height() + 10);
             SizePanel->move(SizeList->mapTo(&window, QPoint(SizeList->width() + 4, 0)));
             SizePanel->show();
@@ -372,23 +380,33 @@ QWidget* TComposer::buildToolbar() {
             SizePanel->hide();
         }
     };
-    // The entry under the mouse in the open list is previewed.
-    connect(FontList, &QComboBox::highlighted, this, [this](int index) {
-        if (index < 0 || !FontPanel->isVisible())
+    // While a list is open, a timer previews its current entry.
+    auto* fontTimer = new QTimer(this);
+    fontTimer->setInterval(30);
+    connect(fontTimer, &QTimer::timeout, this, [this] {
+        const int row = FontList->view()->currentIndex().row();
+        if (row < 0)
             return;
-        FontLabel->setFont(QFont(FontList->itemText(index), 12));
-        FontLabel->adjustSize();
-        FontPanel->resize(FontLabel->width() + 25, FontPanel->height());
+        previewFont(FontLabel, FontList->itemText(row), 12);
+        FontPanel->resize(FontLabel->width() + 25, FontLabel->height() + 10);
     });
-    connect(SizeList, &QComboBox::highlighted, this, [this](int index) {
-        if (index < 0 || !SizePanel->isVisible())
+    auto* sizeTimer = new QTimer(this);
+    sizeTimer->setInterval(30);
+    connect(sizeTimer, &QTimer::timeout, this, [this] {
+        const int row = SizeList->view()->currentIndex().row();
+        if (row < 0)
             return;
-        QFont font = SizeLabel->font();
-        font.setPointSize(qBound(1, SizeList->itemText(index).toInt(), 72));
-        SizeLabel->setFont(font);
-        SizeLabel->adjustSize();
+        previewFont(SizeLabel, FontList->currentText(), qBound(1, SizeList->itemText(row).toInt(), 72));
         SizePanel->resize(SizeLabel->width() + 12, SizeLabel->height() + 10);
     });
+    fonts->OnDropDown = [fontTimer, previous = fonts->OnDropDown](bool open) {
+        previous(open);
+        open ? fontTimer->start() : fontTimer->stop();
+    };
+    sizes->OnDropDown = [sizeTimer, previous = sizes->OnDropDown](bool open) {
+        previous(open);
+        open ? sizeTimer->start() : sizeTimer->stop();
+    };
     return bar;
 }
 
@@ -450,7 +468,7 @@ void TComposer::buildPanels() {
     body->setContentsMargins(0, 0, 0, 0);
     body->addWidget(scroll, 1);
     body->addWidget(new QSizeGrip(IconPanel->Body()), 0, Qt::AlignBottom | Qt::AlignRight);
-    IconPanel->resize(150, 320);
+    IconPanel->resize(200, 320);
 }
 
 void TComposer::buildEditorMenu() {
@@ -675,9 +693,9 @@ void TComposer::NewDocument() {
     if (!AskSaveDocument())
         return;
     EditorFileName.clear();
-    setStatus(0, QString());
     txtBody->ClearDocument();
     txtBody->SetModified(false);
+    setStatus(0, QString());
     txtBodyCaretStyle(txtBody->CurTextStyleNo());
 }
 

@@ -226,6 +226,9 @@ void TMainForm::buildLayout() {
     StatusPanel0 = new QLabel(StatusBar1);
     StatusPanel0->setFixedWidth(160);
     Progress = new QProgressBar(StatusPanel0);
+    auto* overPanel = new QHBoxLayout(StatusPanel0);
+    overPanel->setContentsMargins(0, 0, 0, 0);
+    overPanel->addWidget(Progress);
     Progress->setRange(0, 100);
     Progress->setValue(0);
     Progress->setTextVisible(false);
