@@ -12,8 +12,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -338,6 +340,36 @@ private slots:
             }
         QVERIFY(boldRuns >= 1);
         QCOMPARE(formatOf(body, QStringLiteral("boldplain ")).fontWeight() >= QFont::Bold, false);
+    }
+
+    void rightClickKeepsTheSelection() {
+        auto w = openComposer();
+        TRichViewEdit* body = w->Composer->txtBody;
+        QTest::keyClicks(focus(), QStringLiteral("keep this word"));
+        for (int i = 0; i < 4; ++i)
+            QTest::keyClick(focus(), Qt::Key_Left, Qt::ShiftModifier);
+        const QRect word = body->cursorRect(); // the selection's moving end
+        // The context menu's "Copy" copies the selection the right click was made in.
+        bool menuSeen = false;
+        QTimer::singleShot(0, [&] {
+            QTRY_VERIFY(QApplication::activePopupWidget() != nullptr);
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            QVERIFY(menu);
+            menuSeen = true;
+            for (QAction* a : menu->actions())
+                if (a->text() == QLatin1String("Copy"))
+                    a->trigger();
+            menu->close();
+        });
+        // The right press, then the context-menu event the platform sends for it.
+        const QPoint at = word.center() + QPoint(8, 0);
+        QTest::mousePress(body->viewport(), Qt::RightButton, {}, at);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, body->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(body->viewport(), &event);
+        QTest::mouseRelease(body->viewport(), Qt::RightButton, {}, at);
+        QTRY_VERIFY(menuSeen);
+        QCOMPARE(body->textCursor().selectedText(), QStringLiteral("word"));
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("word"));
     }
 
     void replyToAMessageFromDovecot() {
