@@ -10,6 +10,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDir>
@@ -32,6 +33,8 @@
 #include <QStyle>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShortcut>
+#include <QSignalBlocker>
 #include <QSizeGrip>
 #include <QStandardPaths>
 #include <QTabWidget>
@@ -43,6 +46,8 @@
 #include <QVBoxLayout>
 
 int TComposer::EditorVisits = 0;
+TVietTyping TComposer::Viet;
+QString TComposer::Charset;
 
 namespace {
 const QStringList OpenFilters = {QStringLiteral("RTF Files (*.rtf)"),
@@ -196,6 +201,7 @@ TComposer::TComposer(TMainForm& window, const QString& exeDir) : QWidget(&window
     layout->addWidget(EditorPages, 1);
     buildPanels();
     buildEditorMenu();
+    buildChoosers();
 
     txtBody->OnStyleConversion = [this](int styleNo, int kind) { return txtBodyStyleConversion(styleNo, kind); };
     txtBody->OnKeyDown = [this](QKeyEvent* event) { return txtBodyKeyDown(event); };
@@ -608,8 +614,11 @@ void TComposer::OKbtnClick() {
 }
 
 bool TComposer::txtBodyKeyDown(QKeyEvent* event) {
-    if (txtBody->isReadOnly() || (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter && event->key() != Qt::Key_Space))
+    if (txtBody->isReadOnly())
         return false;
+    const bool swallowed = vietKeyDown(event);
+    if (swallowed || (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter && event->key() != Qt::Key_Space))
+        return swallowed;
     if (txtBody->SelectionExists())
         return false;
     // Enter or Space right after a link: typing goes on as plain text.
@@ -815,13 +824,140 @@ void TComposer::showEvent(QShowEvent* event) {
     // Sending is not part of this window yet: "Send" and "Cancel" stay off.
     window.lblSpeak->setEnabled(true);
     window.cbLanguage->setEnabled(true);
+    SetChoosersEnabled(true);
 }
 
 void TComposer::FirstVisit() {
     if (EditorVisits == 0)
         txtBody->InsertUnicodeText(QString(HelpText).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     txtBody->setFocus();
+    if (window.cbLanguage->currentIndex() != VietnameseLanguageIndex) {
+        const QSignalBlocker quiet(window.cbLanguage);
+        window.cbLanguage->setCurrentIndex(VietnameseLanguageIndex);
+    }
+    Charset = QStringLiteral("UTF-7");
     ++EditorVisits;
+}
+
+// Vietnamese typing.
+
+void TComposer::buildChoosers() {
+    auto* grid = new QGridLayout(window.VowelPanel);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(2);
+    // First row "A", "I", "O", "Y"; second row "Ð", "E", "U".
+    const int row[] = {0, 1, 0, 0, 1, 0, 1};
+    const int column[] = {0, 1, 1, 2, 2, 3, 0};
+    for (int c = 0; c < VowelChooserCount; ++c) {
+        const TVowelChooser& chooser = VowelChoosers()[c];
+        auto* box = new QComboBox(window.VowelPanel);
+        box->setObjectName(QStringLiteral("ComboBox") + (c == 6 ? QStringLiteral("D") : QString::fromLatin1(chooser.Caption)));
+        for (int i = 0; i < chooser.Count; ++i)
+            box->addItem(QString(QChar(chooser.Entries[i].Letter)));
+        // Not an edit field: the caption shows until an entry is picked, which inserts it once.
+        box->setPlaceholderText(QString::fromUtf8(chooser.Caption));
+        box->setCurrentIndex(-1);
+        box->setEnabled(false);
+        connect(box, &QComboBox::activated, this, [this, c](int index) { ChooserChange(c, index); });
+        grid->addWidget(box, row[c], column[c]);
+        VowelChooser[c] = box;
+    }
+    cbVietnamese = new QCheckBox(QStringLiteral("Vietnamese typing (F12)"), window.VowelPanel);
+    cbVietnamese->setChecked(true);
+    grid->addWidget(cbVietnamese, 2, 0, 1, 4);
+    connect(cbVietnamese, &QCheckBox::toggled, this, [this](bool on) {
+        Viet.Reset();
+        setStatus(1, on ? QStringLiteral("Vietnamese typing on") : QStringLiteral("Vietnamese typing off"));
+    });
+    // A click or a caret move drops the typing state.
+    connect(txtBody, &QTextEdit::cursorPositionChanged, this, [this] {
+        if (!vietEditing && txtBody->textCursor().position() != vietPosition) {
+            Viet.Reset();
+            vietPosition = -1;
+        }
+    });
+    auto* toggle = new QShortcut(QKeySequence(Qt::Key_F12), &window, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+    connect(toggle, &QShortcut::activated, cbVietnamese, &QCheckBox::toggle);
+
+    const TLanguageSample* samples = LanguageSamples();
+    window.cbLanguage->clear();
+    for (int i = 0; i < LanguageSampleCount; ++i)
+        window.cbLanguage->addItem(QString::fromUtf8(samples[i].Caption));
+    window.cbLanguage->setMaxVisibleItems(15);
+    window.cbLanguage->setCurrentIndex(-1);
+    connect(window.cbLanguage, &QComboBox::activated, this, &TComposer::cbLanguageChange);
+}
+
+void TComposer::SetChoosersEnabled(bool enabled) {
+    for (QComboBox* box : VowelChooser)
+        box->setEnabled(enabled);
+}
+
+bool TComposer::vietKeyDown(QKeyEvent* event) {
+    if (!cbVietnamese->isChecked())
+        return false;
+    QTextCursor c = txtBody->textCursor();
+    const int key = event->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Backspace || key == Qt::Key_Delete ||
+        c.hasSelection() || (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        Viet.Reset();
+        vietPosition = -1;
+        return false;
+    }
+    const QString text = event->text();
+    if (text.size() != 1 || !(text[0].isPrint() || text[0] == QLatin1Char('\t')))
+        return false;
+    if (c.position() != vietPosition)
+        Viet.Reset(); // the caret moved since the last key
+    const QChar before = c.position() > c.block().position() ? txtBody->document()->characterAt(c.position() - 1) : QChar();
+    const TVietTyping::Answer answer = Viet.KeyPress(text[0], before);
+    if (!answer.Replace) {
+        vietPosition = c.position() + 1; // where the editor puts the caret after typing the key
+        return false;
+    }
+    vietEditing = true;
+    txtBody->ReplaceCharBeforeCaret(answer.Letter);
+    vietEditing = false;
+    vietPosition = txtBody->textCursor().position();
+    return true;
+}
+
+void TComposer::ChooserChange(int chooser, int index) {
+    QComboBox* box = VowelChooser[chooser];
+    box->setCurrentIndex(-1); // the caption again; the next pick inserts again
+    if (index < 0 || txtBody->isReadOnly())
+        return;
+    if (EditorPages->currentWidget() != txtBody)
+        EditorPages->setCurrentWidget(txtBody);
+    const QString letter(QChar(VowelChoosers()[chooser].Entries[index].Letter));
+    QTextCursor c = txtBody->textCursor();
+    const QChar before = !c.hasSelection() && c.position() > c.block().position()
+                             ? txtBody->document()->characterAt(c.position() - 1)
+                             : QChar();
+    const bool replace = c.position() == vietPosition && Viet.ChooserPick(chooser, index, before);
+    if (!replace)
+        Viet.ChooserPick(chooser, index, QChar());
+    vietEditing = true;
+    if (replace)
+        txtBody->ReplaceCharBeforeCaret(letter);
+    else
+        txtBody->InsertUnicodeText(letter);
+    vietEditing = false;
+    vietPosition = txtBody->textCursor().position();
+    txtBody->setFocus();
+}
+
+void TComposer::cbLanguageChange(int index) {
+    if (index < 0 || index >= LanguageSampleCount - 1)
+        return; // the empty entry does nothing
+    const TLanguageSample& sample = LanguageSamples()[index];
+    Charset = QString::fromLatin1(sample.Charset);
+    txtBody->BeginUndoGroup();
+    txtBody->ClearDocument();
+    txtBody->InsertUnicodeText(QString::fromStdU16String(sample.Sample).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    txtBody->EndUndoGroup();
+    Viet.Reset();
+    vietPosition = -1;
 }
 
 void TComposer::CheckMailStarted() {

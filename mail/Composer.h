@@ -4,10 +4,12 @@
 // page, the hyperlink and smiley panels floating over the mail window, the editor's files,
 // and the "New" and "Reply" commands.
 #include "components/richedit/RVStyle.h"
+#include "mail/VietTyping.h"
 
 #include <QWidget>
 #include <functional>
 
+class QCheckBox;
 class QComboBox;
 class QFrame;
 class QLabel;
@@ -50,6 +52,10 @@ public:
     void ReplyWith(const QString& text, const QString& from, const QString& subject);
     void FirstVisit();       // the user selected the page by its tab
     void CheckMailStarted(); // "Check Mail" turns the composer's controls off
+    void SetChoosersEnabled(bool enabled);
+    // Vietnamese typing: the chooser insertion and the language list.
+    void ChooserChange(int chooser, int index);
+    void cbLanguageChange(int index);
 
     // File dialogs; tests replace them. Return the chosen files (empty when cancelled) and
     // the 1-based filter entry.
@@ -73,6 +79,9 @@ public:
     QToolButton *OKbtn, *Cancelbn;
     TFloatingPanel* IconPanel;
     QList<QToolButton*> Images; // Image1 to Image30
+    // ComboBoxA, ComboBoxE, ComboBoxI, ComboBoxO, ComboBoxU, ComboBoxY, ComboBoxD.
+    QComboBox* VowelChooser[VowelChooserCount];
+    QCheckBox* cbVietnamese; // the typing method on or off
 
     // State.
     QString EditorFileName;
@@ -82,6 +91,9 @@ public:
     bool StyleUpdating = false;
     QString HtmlTitle;
     static int EditorVisits;
+    // Shared by every mail window of the run.
+    static TVietTyping Viet;
+    static QString Charset;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -107,6 +119,10 @@ private:
     void HelpPageShow();
     void WarnUnicodeStyle();
     void setStatus(int panel, const QString& text);
+    void buildChoosers();
+    bool vietKeyDown(QKeyEvent* event);
+    int vietPosition = -1; // the caret position the typing state belongs to
+    bool vietEditing = false; // our own edit moves the caret
 
     TMainForm& window;
     QString exeDir;

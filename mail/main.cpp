@@ -203,6 +203,8 @@ void TMainForm::buildLayout() {
     // The composer's bottom panel: present, disabled until the composer exists.
     auto* bottom = new QWidget(left);
     auto* bottomLayout = new QVBoxLayout(bottom);
+    VowelPanel = new QWidget(bottom);
+    bottomLayout->addWidget(VowelPanel);
     auto* sendRow = new QHBoxLayout;
     btnSend = new QPushButton(QStringLiteral("Send"), bottom);
     btnCancel = new QPushButton(QStringLiteral("Cancel"), bottom);
@@ -499,6 +501,8 @@ void TMainForm::PageControlChange(int page) {
     }
     if (page == 3)
         Composer->FirstVisit();
+    else
+        Composer->SetChoosersEnabled(false);
     if (page != 3)
         for (QWidget* w : {static_cast<QWidget*>(btnSend), static_cast<QWidget*>(btnCancel),
                            static_cast<QWidget*>(lblSpeak), static_cast<QWidget*>(cbLanguage)})

@@ -97,6 +97,7 @@ public:
     QPushButton *btnSend, *btnCancel;
     QComboBox* cbLanguage;
     QLabel* lblSpeak;
+    QWidget* VowelPanel; // the vowel choosers (filled by the composer)
     QTabWidget* PageControl1;
     QTreeWidget* lvMessages;
     QLineEdit *edtFrom, *edtTo, *edtCc, *edtBcc, *edtSubject;

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QFile>
@@ -370,6 +371,57 @@ private slots:
         QTRY_VERIFY(menuSeen);
         QCOMPARE(body->textCursor().selectedText(), QStringLiteral("word"));
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("word"));
+    }
+
+    void vietnameseTyping() {
+        auto w = openComposer();
+        TComposer* c = w->Composer;
+        TRichViewEdit* body = c->txtBody;
+        QVERIFY(c->cbVietnamese->isChecked());
+        QCOMPARE(w->cbLanguage->currentText(), QStringLiteral("Vietnamese (UTF-7)")); // the first visit
+        QCOMPARE(TComposer::Charset, QStringLiteral("UTF-7"));
+        QVERIFY(c->VowelChooser[0]->isEnabled());
+        // The mark replaces the letter in its own formatting, as one undo step.
+        QTest::keyClicks(focus(), QStringLiteral("x "));
+        QTest::mouseClick(c->btnBold, Qt::LeftButton);
+        QTest::keyClicks(focus(), QStringLiteral("a^'"));
+        QCOMPARE(body->toPlainText(), QStringLiteral("x \u1EA5"));
+        QVERIFY(formatOf(body, QStringLiteral("\u1EA5")).fontWeight() >= QFont::Bold);
+        QTest::keyClick(focus(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(body->toPlainText(), QStringLiteral("x \u00E2"));
+        // A caret move drops the state; capitals work the same.
+        QTest::keyClick(focus(), Qt::Key_End);
+        QTest::keyClicks(focus(), QStringLiteral(" o"));
+        QTest::keyClick(focus(), Qt::Key_Left);
+        QTest::keyClick(focus(), Qt::Key_Right);
+        QTest::keyClicks(focus(), QStringLiteral(". DD"));
+        QVERIFY(body->toPlainText().endsWith(QStringLiteral(" o. \u0110")));
+        // A chooser picked right after a made letter replaces it; elsewhere it inserts.
+        QTest::keyClicks(focus(), QStringLiteral(" a'"));
+        emit c->VowelChooser[0]->activated(5);
+        QVERIFY(body->toPlainText().endsWith(QStringLiteral(" \u1EA1")));
+        QCOMPARE(focus(), body);
+        QTest::keyClick(focus(), Qt::Key_Space);
+        emit c->VowelChooser[0]->activated(5);
+        QVERIFY(body->toPlainText().endsWith(QStringLiteral(" \u1EA1 \u1EA1")));
+        QCOMPARE(c->VowelChooser[0]->currentIndex(), -1); // the caption shows again
+        // Off: keys are typed as they are.
+        QTest::mouseClick(c->cbVietnamese, Qt::LeftButton);
+        QTest::mouseClick(body->viewport(), Qt::LeftButton, {}, QPoint(body->viewport()->width() - 5, 8));
+        QTest::keyClick(focus(), Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(focus(), QStringLiteral(" Hello."));
+        QVERIFY(body->toPlainText().endsWith(QLatin1String(" Hello.")));
+        // A language sample replaces the body, sets the charset, and can be undone.
+        const QString before = body->toPlainText();
+        emit w->cbLanguage->activated(6);
+        QCOMPARE(body->toPlainText(), QString::fromStdU16String(LanguageSamples()[6].Sample));
+        QCOMPARE(TComposer::Charset, QStringLiteral("UTF-8"));
+        body->setFocus();
+        QTest::keyClick(focus(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(body->toPlainText(), before);
+        // Another page by its tab turns the choosers off.
+        QTest::mouseClick(w->PageControl1->tabBar(), Qt::LeftButton, {}, w->PageControl1->tabBar()->tabRect(0).center());
+        QVERIFY(!c->VowelChooser[0]->isEnabled());
     }
 
     void replyToAMessageFromDovecot() {
