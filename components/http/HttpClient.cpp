@@ -280,11 +280,19 @@ const THttpResult& THttpClient::Result() const { return d->result; }
 
 THttpResult THttpClient::Run(const THttpRequest& request) {
     Start(request);
+    QPointer<THttpClient> self(this);
     QEventLoop loop;
     connect(this, &THttpClient::RequestDone, &loop, &QEventLoop::quit);
     // A program that quits ends every local loop; its request is not left running.
     if (d->busy)
         loop.exec();
+    if (!self) {
+        THttpResult gone;
+        gone.Aborted = true;
+        gone.CurlCode = CURLE_ABORTED_BY_CALLBACK;
+        gone.CurlError = QStringLiteral("Request aborted");
+        return gone;
+    }
     if (d->busy) {
         Abort();
         d->busy = false; // its queued RequestDone is dropped: nobody waits any more
