@@ -23,12 +23,21 @@ TNetTools::TNetTools(QWidget* parent) : QWidget(parent) {
 
     GroupBox1 = new QGroupBox(QStringLiteral("Check IP and Domain"), this);
     auto* box = new QVBoxLayout(GroupBox1);
+    box->setContentsMargins(6, 4, 6, 4);
+    box->setSpacing(2);
     HostEdit = new QLineEdit(GroupBox1);
     HostEdit->setObjectName(QStringLiteral("HostEdit"));
     box->addWidget(HostEdit);
     for (const char* hint :
-         {"Enter IP - click Reverse   or", "Enter Domain - click Look Up or", "Enter Domain - click Check URL"})
-        box->addWidget(new QLabel(QString::fromLatin1(hint), GroupBox1));
+         {"Enter IP - click Reverse   or", "Enter Domain - click Look Up or", "Enter Domain - click Check URL"}) {
+        auto* label = new QLabel(QString::fromLatin1(hint), GroupBox1);
+        // The panel is narrow: a slightly smaller type, and a wrap rather than a cut.
+        QFont font = label->font();
+        font.setPointSizeF(font.pointSizeF() * 0.9);
+        label->setFont(font);
+        label->setWordWrap(true);
+        box->addWidget(label);
+    }
     layout->addWidget(GroupBox1);
 
     IPListMemo = new QPlainTextEdit(this);
@@ -39,20 +48,20 @@ TNetTools::TNetTools(QWidget* parent) : QWidget(parent) {
 
     auto* buttons = new QGridLayout;
     buttons->setSpacing(2);
-    auto button = [this, buttons](const char* name, const char* caption, int row, int column) {
+    // Two to a row, so that the captions fit the narrow panel.
+    auto button = [this, buttons](const char* name, const char* caption, int row, int column, int span = 1) {
         auto* b = new QPushButton(QString::fromLatin1(caption), this);
         b->setObjectName(QString::fromLatin1(name));
-        b->setMinimumWidth(0);
-        buttons->addWidget(b, row, column);
+        buttons->addWidget(b, row, column, 1, span);
         return b;
     };
     btLookUp = button("btLookUp", "Look Up", 0, 0);
     btLocalIP = button("btLocalIP", "Loca IP", 0, 1);
-    btReverse = button("btReverse", "Reverse", 0, 2);
-    btURL = button("btURL", "Chec URL", 1, 0);
-    btCancel = button("btCancel", "Cancel", 1, 1);
-    btDecode = button("btDecode", "Dec 64", 2, 0);
-    btEncode = button("btEncode", "Enc 64", 2, 1);
+    btReverse = button("btReverse", "Reverse", 1, 0);
+    btURL = button("btURL", "Chec URL", 1, 1);
+    btCancel = button("btCancel", "Cancel", 2, 0, 2);
+    btDecode = button("btDecode", "Dec 64", 3, 0);
+    btEncode = button("btEncode", "Enc 64", 3, 1);
     layout->addLayout(buttons);
 
     WSocket1 = new TDnsResolver(this);
