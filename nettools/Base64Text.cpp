@@ -5,11 +5,14 @@ namespace nettools {
 namespace {
 bool InAlphabet(QChar c) {
     const char16_t u = c.unicode();
-    return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '+' || u == '/';
+    return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '+' ||
+           u == '/';
 }
 } // namespace
 
-QByteArray EncodeBase64(const QByteArray& bytes) { return bytes.toBase64(); }
+QByteArray EncodeBase64(const QByteArray& bytes) {
+    return bytes.toBase64();
+}
 
 TBase64Decoded DecodeBase64(const QString& text) {
     TBase64Decoded out;
@@ -20,11 +23,14 @@ TBase64Decoded DecodeBase64(const QString& text) {
     for (qsizetype i = 0; i < data; ++i) {
         const QChar c = text.at(i);
         if (c == u'=') {
-            out.Error = QStringLiteral("Invalid Base64: \"=\" at position %1 is not at the end.").arg(i + 1);
+            out.Error = QStringLiteral("Invalid Base64: \"=\" at position %1 is not at the end.")
+                            .arg(i + 1);
             return out;
         }
         if (!InAlphabet(c)) {
-            out.Error = QStringLiteral("Invalid Base64: character \"%1\" at position %2.").arg(c).arg(i + 1);
+            out.Error = QStringLiteral("Invalid Base64: character \"%1\" at position %2.")
+                            .arg(c)
+                            .arg(i + 1);
             return out;
         }
     }
@@ -36,7 +42,8 @@ TBase64Decoded DecodeBase64(const QString& text) {
         out.Error = QStringLiteral("Invalid Base64: \"=\" does not fill the last group.");
         return out;
     }
-    const auto decoded = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded =
+        QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded) {
         out.Error = QStringLiteral("Invalid Base64.");
         return out;
@@ -54,7 +61,8 @@ QString Base64DisplayLine(const QByteArray& bytes) {
         if (b >= 34 && b <= 126)
             line += QLatin1Char(ch);
         else
-            line += QLatin1Char('$') + QStringLiteral("%1").arg(uint(b), 2, 16, QLatin1Char('0')).toUpper();
+            line += QLatin1Char('$') +
+                    QStringLiteral("%1").arg(uint(b), 2, 16, QLatin1Char('0')).toUpper();
     }
     return line;
 }

@@ -15,7 +15,9 @@ QStringList LocalAddressList() {
             const QString text = ip.toString();
             if (ip.isNull() || text.isEmpty())
                 continue;
-            QStringList& list = ip.isLoopback() ? loopback : ip.protocol() == QAbstractSocket::IPv4Protocol ? v4 : v6;
+            QStringList& list = ip.isLoopback()                                  ? loopback
+                                : ip.protocol() == QAbstractSocket::IPv4Protocol ? v4
+                                                                                 : v6;
             if (!list.contains(text))
                 list << text;
         }
@@ -24,6 +26,8 @@ QStringList LocalAddressList() {
     return real.isEmpty() ? loopback : real;
 }
 
-QString LocalHostName() { return QHostInfo::localHostName(); }
+QString LocalHostName() {
+    return QHostInfo::localHostName();
+}
 
 } // namespace nettools

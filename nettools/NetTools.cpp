@@ -28,8 +28,8 @@ TNetTools::TNetTools(QWidget* parent) : QWidget(parent) {
     HostEdit = new QLineEdit(GroupBox1);
     HostEdit->setObjectName(QStringLiteral("HostEdit"));
     box->addWidget(HostEdit);
-    for (const char* hint :
-         {"Enter IP - click Reverse   or", "Enter Domain - click Look Up or", "Enter Domain - click Check URL"}) {
+    for (const char* hint : {"Enter IP - click Reverse   or", "Enter Domain - click Look Up or",
+                             "Enter Domain - click Check URL"}) {
         auto* label = new QLabel(QString::fromLatin1(hint), GroupBox1);
         // The panel is narrow: a slightly smaller type, and a wrap rather than a cut.
         QFont font = label->font();
@@ -49,7 +49,8 @@ TNetTools::TNetTools(QWidget* parent) : QWidget(parent) {
     auto* buttons = new QGridLayout;
     buttons->setSpacing(2);
     // Two to a row, so that the captions fit the narrow panel.
-    auto button = [this, buttons](const char* name, const char* caption, int row, int column, int span = 1) {
+    auto button = [this, buttons](const char* name, const char* caption, int row, int column,
+                                  int span = 1) {
         auto* b = new QPushButton(QString::fromLatin1(caption), this);
         b->setObjectName(QString::fromLatin1(name));
         buttons->addWidget(b, row, column, 1, span);
@@ -90,11 +91,17 @@ void TNetTools::setIdle() {
     btCancel->setEnabled(false);
 }
 
-void TNetTools::append(const QString& line) { IPListMemo->appendPlainText(line); }
+void TNetTools::append(const QString& line) {
+    IPListMemo->appendPlainText(line);
+}
 
-void TNetTools::btLookUpClick() { startLookup(false); }
+void TNetTools::btLookUpClick() {
+    startLookup(false);
+}
 
-void TNetTools::btReverseClick() { startLookup(true); }
+void TNetTools::btReverseClick() {
+    startLookup(true);
+}
 
 void TNetTools::startLookup(bool reverse) {
     btLookUp->setEnabled(false);
@@ -154,13 +161,16 @@ void TNetTools::btURLClick() {
     append(ok ? QStringLiteral("URL is valid") : QStringLiteral("URL is invalid"));
 }
 
-bool TNetTools::CheckUrlStatus(const QString& address) { return UrlCheck->CheckUrlStatus(address); }
+bool TNetTools::CheckUrlStatus(const QString& address) {
+    return UrlCheck->CheckUrlStatus(address);
+}
 
 void TNetTools::btEncodeClick() {
     IPListMemo->clear();
     const QString encoded = QString::fromLatin1(EncodeBase64(HostEdit->text().toUtf8()));
     if (encoded.size() > HostEdit->maxLength()) {
-        append(QStringLiteral("Too long to encode: the result would pass %1 characters.").arg(HostEdit->maxLength()));
+        append(QStringLiteral("Too long to encode: the result would pass %1 characters.")
+                   .arg(HostEdit->maxLength()));
         return;
     }
     HostEdit->setText(encoded);

@@ -11,11 +11,17 @@ TUrlCheck::TUrlCheck(QObject* parent) : QObject(parent), HttpCli1(new THttpClien
     connect(HttpCli1, &THttpClient::RequestDone, this, &TUrlCheck::HttpCli1RequestDone);
 }
 
-void TUrlCheck::HttpCli1HeaderData(const QString& line) { emit Line(line); }
+void TUrlCheck::HttpCli1HeaderData(const QString& line) {
+    emit Line(line);
+}
 
-void TUrlCheck::HttpCli1RequestDone() { FRequestDone = true; }
+void TUrlCheck::HttpCli1RequestDone() {
+    FRequestDone = true;
+}
 
-void TUrlCheck::Abort() { HttpCli1->Abort(); }
+void TUrlCheck::Abort() {
+    HttpCli1->Abort();
+}
 
 bool TUrlCheck::CheckUrlStatus(const QString& address) {
     if (running || HttpCli1->Busy())

@@ -17,7 +17,7 @@ public:
     explicit TUrlCheck(QObject* parent = nullptr);
 
     THttpClient* HttpCli1;
-    int TimeoutMs = 30000;   // for each request of a check
+    int TimeoutMs = 30000;     // for each request of a check
     bool FRequestDone = false; // the last request has ended
 
     // True while CheckUrlStatus waits.

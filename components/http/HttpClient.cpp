@@ -17,13 +17,13 @@ struct THttpClient::Private {
     THttpRequest request;
     THttpResult result;
     char error[CURL_ERROR_SIZE] = {};
-    bool busy = false;           // until RequestDone is delivered
-    quint64 number = 0;          // of the current request; tells stale completions apart
-    bool stoppedAtBody = false;  // the write callback ended the transfer on purpose
+    bool busy = false;          // until RequestDone is delivered
+    quint64 number = 0;         // of the current request; tells stale completions apart
+    bool stoppedAtBody = false; // the write callback ended the transfer on purpose
     bool headersTooLarge = false;
     qsizetype headerBytes = 0;
     int headerLines = 0;
-    QList<QString> lines;        // header lines received, not yet delivered
+    QList<QString> lines; // header lines received, not yet delivered
 
     struct Watch {
         QSocketNotifier* read = nullptr;
@@ -87,7 +87,8 @@ struct THttpClient::Private {
             // "HTTP/1.1 404 Not Found": a new response starts.
             const int first = line.indexOf(' ');
             const int second = first < 0 ? -1 : line.indexOf(' ', first + 1);
-            self->result.Reason = second < 0 ? QString() : QString::fromLatin1(line.mid(second + 1));
+            self->result.Reason =
+                second < 0 ? QString() : QString::fromLatin1(line.mid(second + 1));
         }
         self->lines << QString::fromLatin1(line);
         return n;
@@ -114,7 +115,8 @@ struct THttpClient::Private {
         if (on && !notifier) {
             notifier = new QSocketNotifier(qintptr(fd), type, q);
             const int mask = type == QSocketNotifier::Read ? CURL_CSELECT_IN : CURL_CSELECT_OUT;
-            QObject::connect(notifier, &QSocketNotifier::activated, q, [this, fd, mask] { drive(fd, mask); });
+            QObject::connect(notifier, &QSocketNotifier::activated, q,
+                             [this, fd, mask] { drive(fd, mask); });
         } else if (!on && notifier) {
             // This may run inside the notifier's own signal: retire it, delete it later.
             notifier->setEnabled(false);
@@ -274,9 +276,13 @@ void THttpClient::Abort() {
     d->done();
 }
 
-bool THttpClient::Busy() const { return d->busy; }
+bool THttpClient::Busy() const {
+    return d->busy;
+}
 
-const THttpResult& THttpClient::Result() const { return d->result; }
+const THttpResult& THttpClient::Result() const {
+    return d->result;
+}
 
 THttpResult THttpClient::Run(const THttpRequest& request) {
     Start(request);

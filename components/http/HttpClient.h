@@ -22,28 +22,28 @@ public:
 };
 
 struct THttpRequest {
-    QString Url;              // http or https; without a scheme, http is assumed
-    bool Head = false;        // HEAD instead of GET
-    bool Http10 = false;      // speak HTTP/1.0
-    int MaxRedirects = 0;     // redirects followed, over http and https only; 0: none
-    int TimeoutMs = 60000;    // for the whole exchange, redirects included
-    QByteArray UserAgent;     // empty: libcurl's
+    QString Url;               // http or https; without a scheme, http is assumed
+    bool Head = false;         // HEAD instead of GET
+    bool Http10 = false;       // speak HTTP/1.0
+    int MaxRedirects = 0;      // redirects followed, over http and https only; 0: none
+    int TimeoutMs = 60000;     // for the whole exchange, redirects included
+    QByteArray UserAgent;      // empty: libcurl's
     QList<QByteArray> Headers; // further request header lines, "Name: value"
-    QString User;             // with Password: basic authorisation
+    QString User;              // with Password: basic authorisation
     QString Password;
-    qsizetype MaxBody = 16 << 20; // a longer body ends the request with TooLarge
+    qsizetype MaxBody = 16 << 20;     // a longer body ends the request with TooLarge
     bool StopAtFirstBodyByte = false; // the request ends, complete, once the body starts
     bool AcceptCompressed = false;    // ask for compressed bodies and unpack them
     bool NoProxy = false;             // ignore proxies named in the environment
 };
 
 struct THttpResult {
-    int CurlCode = 0;          // 0: the exchange completed (whatever the status)
-    QString CurlError;         // why it did not
-    bool TooLarge = false;     // the body passed MaxBody
-    bool Aborted = false;      // Abort() or program end
-    long Status = 0;           // status code of the last response, 0 when none came
-    QString Reason;            // its reason phrase
+    int CurlCode = 0;      // 0: the exchange completed (whatever the status)
+    QString CurlError;     // why it did not
+    bool TooLarge = false; // the body passed MaxBody
+    bool Aborted = false;  // Abort() or program end
+    long Status = 0;       // status code of the last response, 0 when none came
+    QString Reason;        // its reason phrase
     QByteArray ContentType;
     QByteArray Body;
 };

@@ -58,15 +58,16 @@ struct TDnsResolver::Private {
 
     // One look-up at a time; its number tells a current answer from a stale one.
     quint64 current = 0;
-    bool pending = false;   // until DnsLookupDone is delivered
-    bool answered = false;  // the c-ares callback has run
+    bool pending = false;  // until DnsLookupDone is delivered
+    bool answered = false; // the c-ares callback has run
     int code = 0;
     QString errorText;
     QStringList results;
 
     explicit Private(TDnsResolver* owner) : q(owner) {
         timer.setSingleShot(true);
-        QObject::connect(&timer, &QTimer::timeout, q, [this] { process(ARES_SOCKET_BAD, ARES_SOCKET_BAD); });
+        QObject::connect(&timer, &QTimer::timeout, q,
+                         [this] { process(ARES_SOCKET_BAD, ARES_SOCKET_BAD); });
     }
 
     ~Private() { close(); }
@@ -302,7 +303,15 @@ void TDnsResolver::CancelDnsLookup() {
     d->rearm();
 }
 
-bool TDnsResolver::Pending() const { return d->pending; }
-QStringList TDnsResolver::DnsResultList() const { return d->results; }
-QString TDnsResolver::DnsResult() const { return d->results.value(0); }
-QString TDnsResolver::ErrorText() const { return d->errorText; }
+bool TDnsResolver::Pending() const {
+    return d->pending;
+}
+QStringList TDnsResolver::DnsResultList() const {
+    return d->results;
+}
+QString TDnsResolver::DnsResult() const {
+    return d->results.value(0);
+}
+QString TDnsResolver::ErrorText() const {
+    return d->errorText;
+}

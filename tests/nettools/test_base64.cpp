@@ -28,21 +28,25 @@ void TestBase64::decode_data() {
     QTest::newRow("empty") << "" << true << QByteArray() << QString();
     QTest::newRow("line break") << "YQ0KYg==" << true << QByteArray("a\r\nb") << QString();
     QTest::newRow("all bits") << "+/8=" << true << QByteArray("\xfb\xff", 2) << QString();
-    QTest::newRow("bad character") << "YW*j" << false << QByteArray()
-                                   << "Invalid Base64: character \"*\" at position 3";
-    QTest::newRow("inner space") << "YW Jj" << false << QByteArray() << "Invalid Base64: character \" \" at position 3";
-    QTest::newRow("url alphabet") << "-_8=" << false << QByteArray() << "Invalid Base64: character \"-\" at position 1";
+    QTest::newRow("bad character")
+        << "YW*j" << false << QByteArray() << "Invalid Base64: character \"*\" at position 3";
+    QTest::newRow("inner space") << "YW Jj" << false << QByteArray()
+                                 << "Invalid Base64: character \" \" at position 3";
+    QTest::newRow("url alphabet") << "-_8=" << false << QByteArray()
+                                  << "Invalid Base64: character \"-\" at position 1";
     QTest::newRow("filler inside") << "YQ==YWJj" << false << QByteArray()
                                    << "Invalid Base64: \"=\" at position 3 is not at the end";
-    QTest::newRow("three fillers") << "Y===" << false << QByteArray() << "Invalid Base64: a lone character";
-    QTest::newRow("filler without full group") << "YQ=" << false << QByteArray()
-                                               << "Invalid Base64: \"=\" does not fill the last group";
+    QTest::newRow("three fillers")
+        << "Y===" << false << QByteArray() << "Invalid Base64: a lone character";
+    QTest::newRow("filler without full group")
+        << "YQ=" << false << QByteArray() << "Invalid Base64: \"=\" does not fill the last group";
     QTest::newRow("too many fillers") << "YQ======" << false << QByteArray()
                                       << "Invalid Base64: \"=\" does not fill the last group";
-    QTest::newRow("lone trailing character") << "YWJjZ" << false << QByteArray()
-                                             << "Invalid Base64: a lone character in the last group";
+    QTest::newRow("lone trailing character")
+        << "YWJjZ" << false << QByteArray() << "Invalid Base64: a lone character in the last group";
     QTest::newRow("not latin") << QStringLiteral("YWJ\u00e9") << false << QByteArray()
-                               << QStringLiteral("Invalid Base64: character \"\u00e9\" at position 4");
+                               << QStringLiteral(
+                                      "Invalid Base64: character \"\u00e9\" at position 4");
 }
 
 void TestBase64::decode() {

@@ -90,7 +90,9 @@ void TestNetToolsTab::init() {
     QVERIFY(QTest::qWaitForWindowActive(tab.get()));
 }
 
-void TestNetToolsTab::cleanup() { tab.reset(); }
+void TestNetToolsTab::cleanup() {
+    tab.reset();
+}
 
 // A real click into the host box, then keys to whatever has the focus.
 void TestNetToolsTab::typeHost(const QString& text) {
@@ -126,11 +128,12 @@ void TestNetToolsTab::startState() {
                                  QStringLiteral("Enter Domain - click Look Up or"),
                                  QStringLiteral("Enter Domain - click Check URL")}));
     QStringList captions;
-    for (QPushButton* b : {tab->btLookUp, tab->btLocalIP, tab->btReverse, tab->btURL, tab->btCancel, tab->btDecode,
-                           tab->btEncode})
+    for (QPushButton* b : {tab->btLookUp, tab->btLocalIP, tab->btReverse, tab->btURL, tab->btCancel,
+                           tab->btDecode, tab->btEncode})
         captions << b->text();
-    QCOMPARE(captions, (QStringList{QStringLiteral("Look Up"), QStringLiteral("Loca IP"), QStringLiteral("Reverse"),
-                                    QStringLiteral("Chec URL"), QStringLiteral("Cancel"), QStringLiteral("Dec 64"),
+    QCOMPARE(captions, (QStringList{QStringLiteral("Look Up"), QStringLiteral("Loca IP"),
+                                    QStringLiteral("Reverse"), QStringLiteral("Chec URL"),
+                                    QStringLiteral("Cancel"), QStringLiteral("Dec 64"),
                                     QStringLiteral("Enc 64")}));
     QVERIFY(idle());
     QCOMPARE(tab->HostEdit->text(), LocalHostName());
@@ -145,7 +148,8 @@ void TestNetToolsTab::lookups_data() {
     QTest::newRow("three addresses")
         << false << "three.test" << L({"10.1.1.1", "10.1.1.2", "fd00::1:3"});
     QTest::newRow("dotted address") << false << "192.0.2.7" << L({"192.0.2.7"});
-    QTest::newRow("reverse: name and alias") << true << "10.5.5.5" << L({"first.test", "second.test"});
+    QTest::newRow("reverse: name and alias")
+        << true << "10.5.5.5" << L({"first.test", "second.test"});
     // A failed look-up says why, in one line.
     QTest::newRow("unknown name") << false << "nosuch.test" << L({"Domain name not found"});
 }
@@ -159,7 +163,8 @@ void TestNetToolsTab::lookups() {
     tab->IPListMemo->setPlainText(QStringLiteral("old"));
     QTest::mouseClick(reverse ? tab->btReverse : tab->btLookUp, Qt::LeftButton);
     // Looking up: the list is emptied, only Cancel is on; the host box holds the focus.
-    QVERIFY(!tab->btLookUp->isEnabled() && !tab->btReverse->isEnabled() && tab->btCancel->isEnabled());
+    QVERIFY(!tab->btLookUp->isEnabled() && !tab->btReverse->isEnabled() &&
+            tab->btCancel->isEnabled());
     QVERIFY(memoLines().isEmpty());
     QCOMPARE(QApplication::focusWidget(), tab->HostEdit);
     QCOMPARE(tab->HostEdit->selectedText(), host);
@@ -175,8 +180,10 @@ void TestNetToolsTab::startErrorsReturnToIdle_data() {
     QTest::addColumn<bool>("reverse");
     QTest::addColumn<QString>("host");
     QTest::addColumn<QString>("message");
-    QTest::newRow("empty host, Look Up") << false << "" << "DNS lookup: invalid host name.";
-    QTest::newRow("name, Reverse") << true << "three.test" << "Reverse DNS lookup: invalid IP address.";
+    QTest::newRow("empty host, Look Up") << false << ""
+                                         << "DNS lookup: invalid host name.";
+    QTest::newRow("name, Reverse") << true << "three.test"
+                                   << "Reverse DNS lookup: invalid IP address.";
 }
 
 // The error goes to the general report; the buttons are idle again, so both look-ups work.
@@ -204,7 +211,8 @@ void TestNetToolsTab::cancelSlowLookup() {
     QTest::mouseClick(tab->btLookUp, Qt::LeftButton);
     QVERIFY(asked.wait(20000));
     QTest::mouseClick(tab->btCancel, Qt::LeftButton);
-    QVERIFY(tab->btLookUp->isEnabled() && tab->btReverse->isEnabled() && !tab->btCancel->isEnabled());
+    QVERIFY(tab->btLookUp->isEnabled() && tab->btReverse->isEnabled() &&
+            !tab->btCancel->isEnabled());
     QVERIFY(done.wait(20000));
     QCOMPARE(done.at(0).at(0).toInt(), int(TDnsResolver::ErrInterrupted));
     QVERIFY(memoLines().isEmpty());
@@ -234,9 +242,11 @@ void TestNetToolsTab::checkUrl_data() {
     QTest::addColumn<QStringList>("statusLines"); // the responses' status lines, in order
     QTest::addColumn<QString>("statusCode");      // the "StatusCode = " line, empty: none
     QTest::addColumn<bool>("valid");
-    const QString ok = QStringLiteral("HTTP/1.1 200 OK"), found = QStringLiteral("HTTP/1.1 302 Found");
-    QTest::newRow("200 after one redirect") << http.Url(QStringLiteral("/__chain/1/index.html")) << 30000
-                                            << QStringList{found, ok} << "StatusCode = 200" << true;
+    const QString ok = QStringLiteral("HTTP/1.1 200 OK"),
+                  found = QStringLiteral("HTTP/1.1 302 Found");
+    QTest::newRow("200 after one redirect")
+        << http.Url(QStringLiteral("/__chain/1/index.html")) << 30000 << QStringList{found, ok}
+        << "StatusCode = 200" << true;
     QTest::newRow("404 to HEAD") << http.Url(QStringLiteral("/missing.html")) << 30000
                                  << L({"HTTP/1.1 404 Not Found"}) << "StatusCode = 404" << false;
     QTest::newRow("HEAD refused with 405, GET answers")
@@ -249,11 +259,11 @@ void TestNetToolsTab::checkUrl_data() {
                                  << (QStringList(5, found) << ok) << "StatusCode = 200" << true;
     QTest::newRow("6 redirects") << http.Url(QStringLiteral("/__chain/6/index.html")) << 30000
                                  << QStringList(6, found) << "" << false;
-    QTest::newRow("stall, 1 s time-out") << http.Url(QStringLiteral("/__slow/600000/index.html")) << 1000
-                                         << QStringList() << "" << false;
+    QTest::newRow("stall, 1 s time-out") << http.Url(QStringLiteral("/__slow/600000/index.html"))
+                                         << 1000 << QStringList() << "" << false;
     QTest::newRow("connection refused")
-        << QStringLiteral("http://127.0.0.1:%1/").arg(TestPeer::FreePort()) << 30000 << QStringList() << ""
-        << false;
+        << QStringLiteral("http://127.0.0.1:%1/").arg(TestPeer::FreePort()) << 30000
+        << QStringList() << "" << false;
     QTest::newRow("empty address") << "" << 30000 << QStringList() << "" << false;
     QTest::newRow("not http") << "ftp://127.0.0.1/" << 30000 << QStringList() << "" << false;
 }
@@ -274,9 +284,11 @@ void TestNetToolsTab::checkUrl() {
     QTest::mouseClick(tab->btURL, Qt::LeftButton); // returns when the check has ended
     const QStringList lines = memoLines();
     QVERIFY(!lines.isEmpty());
-    QCOMPARE(lines.last(), valid ? QStringLiteral("URL is valid") : QStringLiteral("URL is invalid"));
+    QCOMPARE(lines.last(),
+             valid ? QStringLiteral("URL is valid") : QStringLiteral("URL is invalid"));
     QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^HTTP/"))), statusLines);
-    QCOMPARE(lines.filter(QStringLiteral("StatusCode")), statusCode.isEmpty() ? QStringList() : QStringList{statusCode});
+    QCOMPARE(lines.filter(QStringLiteral("StatusCode")),
+             statusCode.isEmpty() ? QStringList() : QStringList{statusCode});
     if (!statusCode.isEmpty()) {
         QCOMPARE(lines.at(lines.size() - 2), statusCode);
         QVERIFY(lines.size() > statusLines.size() * 2); // header lines besides status lines
@@ -309,10 +321,14 @@ void TestNetToolsTab::base64_data() {
     QTest::addColumn<bool>("encode");
     QTest::addColumn<QString>("hostAfter");
     QTest::addColumn<QString>("memo");
-    QTest::newRow("encode abc") << "abc" << true << "YWJj" << "YWJj";
-    QTest::newRow("decode YWJj") << "YWJj" << false << "abc" << "abc";
-    QTest::newRow("decode a line break") << "YQ0KYg==" << false << "a\r\nb" << "a$0D$0Ab";
-    QTest::newRow("encode non-ASCII as UTF-8") << QStringLiteral("\u00e9") << true << "w6k=" << "w6k=";
+    QTest::newRow("encode abc") << "abc" << true << "YWJj"
+                                << "YWJj";
+    QTest::newRow("decode YWJj") << "YWJj" << false << "abc"
+                                 << "abc";
+    QTest::newRow("decode a line break") << "YQ0KYg==" << false << "a\r\nb"
+                                         << "a$0D$0Ab";
+    QTest::newRow("encode non-ASCII as UTF-8") << QStringLiteral("\u00e9") << true << "w6k="
+                                               << "w6k=";
     QTest::newRow("invalid kept, reported") << "YW*j" << false << "YW*j"
                                             << "Invalid Base64: character \"*\" at position 3.";
 }

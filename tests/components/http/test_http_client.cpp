@@ -32,7 +32,8 @@ void TestHttpClient::initTestCase() {
     page.write("<html><body>hello</body></html>");
     page.close();
     QVERIFY2(http.StartHttp(root.path()), qPrintable(http.Error()));
-    QVERIFY2(https.Start(QStringLiteral("python3"), {TestPeer::Script(QStringLiteral("httpsd.py")), root.path()}),
+    QVERIFY2(https.Start(QStringLiteral("python3"),
+                         {TestPeer::Script(QStringLiteral("httpsd.py")), root.path()}),
              qPrintable(https.Error()));
 }
 
@@ -46,17 +47,22 @@ void TestHttpClient::outcomes_data() {
     QTest::addColumn<QByteArray>("body");
     const QByteArray page("<html><body>hello</body></html>");
     QTest::newRow("GET") << "/index.html" << false << 0 << 60000 << 0 << 200 << page;
-    QTest::newRow("HEAD has no body") << "/index.html" << true << 0 << 60000 << 0 << 200 << QByteArray();
-    QTest::newRow("404 is a completed exchange") << "/missing.html" << true << 0 << 60000 << 0 << 404 << QByteArray();
-    QTest::newRow("redirect not followed") << "/__chain/1/index.html" << false << 0 << 60000 << 0 << 302
-                                           << QByteArray("moved");
-    QTest::newRow("5 redirects within 5") << "/__chain/5/index.html" << false << 5 << 60000 << 0 << 200 << page;
-    QTest::newRow("6 redirects over 5") << "/__chain/6/index.html" << true << 5 << 60000 << 47 << 302 << QByteArray();
-    QTest::newRow("redirect to ftp refused") << "/__redirect/302?to=ftp://127.0.0.1/x" << true << 5 << 60000 << 1
-                                             << 302 << QByteArray();
-    QTest::newRow("stall with 1 s time-out") << "/__slow/600000/index.html" << true << 0 << 1000 << 28 << 0
-                                             << QByteArray();
-    QTest::newRow("too many header lines") << "/__headers/1500" << true << 0 << 60000 << 23 << 200 << QByteArray();
+    QTest::newRow("HEAD has no body")
+        << "/index.html" << true << 0 << 60000 << 0 << 200 << QByteArray();
+    QTest::newRow("404 is a completed exchange")
+        << "/missing.html" << true << 0 << 60000 << 0 << 404 << QByteArray();
+    QTest::newRow("redirect not followed")
+        << "/__chain/1/index.html" << false << 0 << 60000 << 0 << 302 << QByteArray("moved");
+    QTest::newRow("5 redirects within 5")
+        << "/__chain/5/index.html" << false << 5 << 60000 << 0 << 200 << page;
+    QTest::newRow("6 redirects over 5")
+        << "/__chain/6/index.html" << true << 5 << 60000 << 47 << 302 << QByteArray();
+    QTest::newRow("redirect to ftp refused")
+        << "/__redirect/302?to=ftp://127.0.0.1/x" << true << 5 << 60000 << 1 << 302 << QByteArray();
+    QTest::newRow("stall with 1 s time-out")
+        << "/__slow/600000/index.html" << true << 0 << 1000 << 28 << 0 << QByteArray();
+    QTest::newRow("too many header lines")
+        << "/__headers/1500" << true << 0 << 60000 << 23 << 200 << QByteArray();
 }
 
 void TestHttpClient::outcomes() {
@@ -74,7 +80,8 @@ void TestHttpClient::outcomes() {
     rq.MaxRedirects = redirects;
     rq.TimeoutMs = timeoutMs;
     const THttpResult r = client.Run(rq);
-    QVERIFY2(r.CurlCode == curlCode, qPrintable(QString::number(r.CurlCode) + QStringLiteral(" ") + r.CurlError));
+    QVERIFY2(r.CurlCode == curlCode,
+             qPrintable(QString::number(r.CurlCode) + QStringLiteral(" ") + r.CurlError));
     QCOMPARE(r.CurlError.isEmpty(), curlCode == 0);
     QCOMPARE(int(r.Status), status);
     QCOMPARE(r.Body, body);
@@ -99,9 +106,11 @@ void TestHttpClient::headerLinesOfEveryResponseBeforeDone() {
     QCOMPARE(doneAfterLines, int(lines.size()));
     QVERIFY(!lines.contains(QString()));
     const QStringList status = lines.filter(QRegularExpression(QStringLiteral("^HTTP/")));
-    QCOMPARE(status, (QStringList{QStringLiteral("HTTP/1.1 302 Found"), QStringLiteral("HTTP/1.1 200 OK")}));
+    QCOMPARE(status, (QStringList{QStringLiteral("HTTP/1.1 302 Found"),
+                                  QStringLiteral("HTTP/1.1 200 OK")}));
     QVERIFY(lines.contains(QStringLiteral("Location: /__chain/0/index.html")));
-    QVERIFY(lines.indexOf(QStringLiteral("Location: /__chain/0/index.html")) < lines.indexOf(status[1]));
+    QVERIFY(lines.indexOf(QStringLiteral("Location: /__chain/0/index.html")) <
+            lines.indexOf(status[1]));
 }
 
 void TestHttpClient::requestAsSent() {

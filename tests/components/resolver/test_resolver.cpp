@@ -59,13 +59,14 @@ void TestResolver::lookups_data() {
     QTest::addColumn<QStringList>("results"); // compared as a set
     QTest::newRow("three addresses, both families")
         << false << QStringLiteral("three.test") << 0
-        << QStringList{QStringLiteral("10.1.1.1"), QStringLiteral("10.1.1.2"), QStringLiteral("fd00::1:3")};
+        << QStringList{QStringLiteral("10.1.1.1"), QStringLiteral("10.1.1.2"),
+                       QStringLiteral("fd00::1:3")};
     QTest::newRow("unknown name") << false << QStringLiteral("nosuch.test")
                                   << int(TDnsResolver::ErrHostNotFound) << QStringList();
-    QTest::newRow("dotted address") << false << QStringLiteral("192.0.2.7") << 0
-                                    << QStringList{QStringLiteral("192.0.2.7")};
-    QTest::newRow("reverse from the hosts file") << true << QStringLiteral("10.9.8.7") << 0
-                                                 << QStringList{QStringLiteral("named.test")};
+    QTest::newRow("dotted address")
+        << false << QStringLiteral("192.0.2.7") << 0 << QStringList{QStringLiteral("192.0.2.7")};
+    QTest::newRow("reverse from the hosts file")
+        << true << QStringLiteral("10.9.8.7") << 0 << QStringList{QStringLiteral("named.test")};
     QTest::newRow("reverse with an alias")
         << true << QStringLiteral(" 10.5.5.5 ") << 0
         << QStringList{QStringLiteral("first.test"), QStringLiteral("second.test")};
@@ -106,12 +107,14 @@ void TestResolver::startErrors_data() {
     QTest::addColumn<bool>("reverse");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("message");
-    QTest::newRow("empty name") << false << QString() << QStringLiteral("DNS lookup: invalid host name.");
-    QTest::newRow("blank name") << false << QStringLiteral("  ") << QStringLiteral("DNS lookup: invalid host name.");
+    QTest::newRow("empty name") << false << QString()
+                                << QStringLiteral("DNS lookup: invalid host name.");
+    QTest::newRow("blank name") << false << QStringLiteral("  ")
+                                << QStringLiteral("DNS lookup: invalid host name.");
     QTest::newRow("reverse of a name") << true << QStringLiteral("three.test")
                                        << QStringLiteral("Reverse DNS lookup: invalid IP address.");
-    QTest::newRow("reverse of nothing") << true << QString()
-                                        << QStringLiteral("Reverse DNS lookup: invalid IP address.");
+    QTest::newRow("reverse of nothing")
+        << true << QString() << QStringLiteral("Reverse DNS lookup: invalid IP address.");
 }
 
 void TestResolver::startErrors() {
@@ -142,7 +145,8 @@ void TestResolver::cancelOnSilentServer() {
     QSignalSpy asked(&silent, &QUdpSocket::readyRead);
     resolver.DnsLookup(QStringLiteral("three.test"));
     QVERIFY(asked.wait(20000)); // the question is out
-    QVERIFY_THROWS_EXCEPTION(ESocketException, resolver.ReverseDnsLookup(QStringLiteral("10.9.8.7")));
+    QVERIFY_THROWS_EXCEPTION(ESocketException,
+                             resolver.ReverseDnsLookup(QStringLiteral("10.9.8.7")));
     resolver.CancelDnsLookup();
     QVERIFY(done.wait(20000));
     QCOMPARE(done.size(), 1);
