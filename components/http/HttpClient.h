@@ -26,7 +26,7 @@ struct THttpRequest {
     bool Head = false;         // HEAD instead of GET
     bool Http10 = false;       // speak HTTP/1.0
     int MaxRedirects = 0;      // redirects followed, over http and https only; 0: none
-    int TimeoutMs = 60000;     // for the whole exchange, redirects included
+    int TimeoutMs = 60000;     // for the whole exchange, redirects included; 0 or less: 60 s
     QByteArray UserAgent;      // empty: libcurl's
     QList<QByteArray> Headers; // further request header lines, "Name: value"
     QString User;              // with Password: basic authorisation

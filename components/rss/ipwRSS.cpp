@@ -2,6 +2,8 @@
 
 #include "components/http/HttpClient.h"
 
+#include <limits>
+
 void TipwRSS::GetFeed(const QString& url) {
     if (busy)
         throw EipwRSS(EipwRSS::ErrBusy, QStringLiteral("Component is busy"));
@@ -10,7 +12,8 @@ void TipwRSS::GetFeed(const QString& url) {
     request.Url = url.trimmed();
     request.User = User;
     request.Password = Password;
-    request.TimeoutMs = Timeout * 1000;
+    // Seconds to milliseconds without overflow; no time-out at all is not offered.
+    request.TimeoutMs = int(qBound<qint64>(0, qint64(Timeout) * 1000, std::numeric_limits<int>::max()));
     request.MaxBody = MaxFeedSize;
     request.MaxRedirects = FollowRedirects == frAlways ? MaxFeedRedirects : 0;
     request.AcceptCompressed = true;
