@@ -2,6 +2,7 @@
 
 #include "components/http/HttpClient.h"
 
+#include <algorithm>
 #include <limits>
 
 void TipwRSS::GetFeed(const QString& url) {
@@ -13,7 +14,7 @@ void TipwRSS::GetFeed(const QString& url) {
     request.User = User;
     request.Password = Password;
     // Seconds to milliseconds without overflow; no time-out at all is not offered.
-    request.TimeoutMs = int(qBound<qint64>(0, qint64(Timeout) * 1000, std::numeric_limits<int>::max()));
+    request.TimeoutMs = int(std::clamp<qint64>(qint64(Timeout) * 1000, 0, std::numeric_limits<int>::max()));
     request.MaxBody = MaxFeedSize;
     request.MaxRedirects = FollowRedirects == frAlways ? MaxFeedRedirects : 0;
     request.AcceptCompressed = true;
