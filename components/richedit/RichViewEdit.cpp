@@ -256,6 +256,22 @@ void TRichViewEdit::InsertBreak(int width, const QColor& color) {
 
 void TRichViewEdit::InsertUnicodeText(const QString& text) { textCursor().insertText(text, currentCharFormat()); }
 
+void TRichViewEdit::ReplaceCharBeforeCaret(const QString& text) {
+    QTextCursor c = textCursor();
+    c.clearSelection();
+    if (c.position() == c.block().position()) {
+        c.insertText(text, currentCharFormat());
+        setTextCursor(c);
+        return;
+    }
+    const QTextCharFormat format = c.charFormat(); // the character before the caret
+    c.beginEditBlock();
+    c.movePosition(QTextCursor::PreviousCharacter, QTextCursor::KeepAnchor);
+    c.insertText(text, format);
+    c.endEditBlock();
+    setTextCursor(c);
+}
+
 void TRichViewEdit::ClearDocument() {
     QTextCursor c(document());
     c.select(QTextCursor::Document);

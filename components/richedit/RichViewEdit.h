@@ -53,6 +53,8 @@ public:
     void AppendPicture(const QImage& image);
     void InsertBreak(int width, const QColor& color);
     void InsertUnicodeText(const QString& text);
+    // Replaces the character before the caret by `text` in its formatting, as one edit.
+    void ReplaceCharBeforeCaret(const QString& text);
     // Removes everything as one undoable edit.
     void ClearDocument();
     // Pastes the clipboard's text only; Paste by best format is QTextEdit::paste().
