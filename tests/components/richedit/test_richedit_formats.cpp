@@ -383,6 +383,7 @@ void TestRicheditFormats::rtfReadByUnrtf() {
     file.write(WriteRtf(original));
     file.close();
     QProcess process;
+    process.setWorkingDirectory(dir.path()); // unrtf writes the pictures it finds beside it
     process.start(unrtf, {QStringLiteral("--html"), file.fileName()});
     QVERIFY(process.waitForFinished(30000));
     QCOMPARE(process.exitCode(), 0);
