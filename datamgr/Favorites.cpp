@@ -83,7 +83,7 @@ void TFavorites::WriteShortcut(const QString& path, const QString& url) {
         else
             line += c;
     }
-    IniDocument doc;
+    IniDocument doc = IniDocument::Parse({});
     doc.SetValue(Section, QStringLiteral("URL"), line);
     SaveFileAtomically(path, doc.Serialize());
 }

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QStringDecoder>
+#include <cctype>
 #include <cstdlib>
 #include <gumbo.h>
 #include <unordered_set>
@@ -76,6 +77,78 @@ QString textOf(const GumboNode* root, int limit, bool stopAtLists = false) {
     return out.simplified().left(limit);
 }
 
+// Keeps only the tags a bookmark file is made of, and <DL> lists no deeper than
+// MaxBookmarkListDepth (deeper lists are merged into the deepest one kept). What the
+// HTML parser then gets has a bounded nesting depth and no formatting elements, so its
+// work stays proportional to the text however the file is nested.
+QByteArray reduceTags(const QByteArray& in) {
+    static const QByteArrayList allowed = {"a", "dl", "dt", "dd", "h1", "h3", "p", "title", "meta",
+                                           "html", "head", "body", "br", "hr"};
+    QByteArray out;
+    out.reserve(in.size());
+    const qsizetype n = in.size();
+    int dlDepth = 0;
+    qsizetype i = 0;
+    while (i < n) {
+        const qsizetype lt = in.indexOf('<', i);
+        if (lt < 0) {
+            out += in.mid(i);
+            break;
+        }
+        out += in.mid(i, lt - i);
+        i = lt;
+        if (in.mid(i, 4) == "<!--") {
+            const qsizetype close = in.indexOf("-->", i + 4);
+            const qsizetype end = close < 0 ? n : close + 3;
+            out += in.mid(i, end - i);
+            i = end;
+            continue;
+        }
+        qsizetype k = i + 1;
+        const bool closing = k < n && in[k] == '/';
+        if (closing)
+            ++k;
+        const qsizetype nameStart = k;
+        while (k < n && std::isalnum(static_cast<unsigned char>(in[k])))
+            ++k;
+        if (k == nameStart) { // "<!DOCTYPE", a lone "<": left to the parser
+            out += '<';
+            ++i;
+            continue;
+        }
+        const QByteArray name = in.mid(nameStart, k - nameStart).toLower();
+        qsizetype e = k;
+        char quote = 0;
+        for (; e < n; ++e) {
+            const char ch = in[e];
+            if (quote) {
+                if (ch == quote)
+                    quote = 0;
+            } else if (ch == '"' || ch == '\'') {
+                quote = ch;
+            } else if (ch == '>') {
+                break;
+            }
+        }
+        const qsizetype end = e < n ? e + 1 : n;
+        bool keep = allowed.contains(name);
+        if (keep && name == "dl") {
+            if (closing) {
+                keep = dlDepth <= MaxBookmarkListDepth;
+                dlDepth = qMax(0, dlDepth - 1);
+            } else {
+                keep = ++dlDepth <= MaxBookmarkListDepth;
+            }
+        }
+        if (keep)
+            out += in.mid(i, end - i);
+        else
+            out += ' ';
+        i = end;
+    }
+    return out;
+}
+
 QByteArray asUtf8(const QByteArray& raw) {
     QStringDecoder utf8(QStringDecoder::Utf8);
     const QString text = utf8.decode(raw);
@@ -89,7 +162,7 @@ QByteArray asUtf8(const QByteArray& raw) {
 TBookmarkParse ParseBookmarkFile(const QByteArray& raw) {
     if (raw.size() > MaxBookmarkFileBytes)
         throw EBookmarkFile(QStringLiteral("The bookmark file is larger than %1 MB.").arg(MaxBookmarkFileBytes >> 20));
-    const QByteArray html = asUtf8(raw);
+    const QByteArray html = reduceTags(asUtf8(raw));
 
     TrackedMemory memory;
     GumboOptions options = kGumboDefaultOptions;

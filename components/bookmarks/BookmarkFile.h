@@ -37,7 +37,8 @@ public:
     using Exception::Exception;
 };
 
-constexpr qint64 MaxBookmarkFileBytes = 32 * 1024 * 1024;
+constexpr qint64 MaxBookmarkFileBytes = 16 * 1024 * 1024;
+constexpr int MaxBookmarkListDepth = 64;     // deeper folders become siblings in the deepest list
 constexpr int MaxBookmarkEntries = 50000;    // folders and links together
 constexpr int MaxBookmarkTitleChars = 1024;  // longer titles are cut
 constexpr int MaxBookmarkUrlChars = 65536;   // longer addresses are dropped (counted in Skipped)
@@ -47,7 +48,9 @@ struct TBookmarkParse {
     int Skipped = 0; // links without a usable address
 };
 
-// Reads a bookmark file's text. Text that is not UTF-8 is read as Latin-1. Throws
+// Reads a bookmark file's text. Text that is not UTF-8 is read as Latin-1. Folders
+// nested deeper than MaxBookmarkListDepth lists are kept, as folders of the deepest list;
+// tags other than those of bookmark files are ignored. Throws
 // EBookmarkFile when the text is longer than MaxBookmarkFileBytes or holds more than
 // MaxBookmarkEntries entries.
 TBookmarkParse ParseBookmarkFile(const QByteArray& html);
