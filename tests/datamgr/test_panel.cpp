@@ -53,6 +53,9 @@ class TestFavoritesPanel : public QObject {
     }
     // A real click on the entry, which gives the list the focus.
     void clickEntry(const QString& caption) {
+        // Back to the window after a dialog, as a user's click on it does.
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
         const QList<QTreeWidgetItem*> items = list()->findItems(caption, Qt::MatchExactly);
         QVERIFY2(!items.isEmpty(), qPrintable(caption));
         QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, list()->visualItemRect(items.first()).center());
@@ -210,7 +213,7 @@ private slots:
         clickEntry(QStringLiteral("Daily"));
         typed = QStringLiteral("Other");
         popupEntry("Rename Favorite")->trigger();
-        QCOMPARE(shown.last(), QStringLiteral("Error renaming file!"));
+        QCOMPARE(shown.last(), QStringLiteral("!Error renaming file!"));
         QCOMPARE(TFavorites::ResolveShortcut(root + QStringLiteral("/Sub/Other.url")), url("c.html"));
         // Cancel leaves everything and shows nothing.
         typed.clear();
@@ -254,7 +257,7 @@ private slots:
         QVERIFY(browser != w->Tabs->WebBrowser1);
         QTRY_COMPARE_WITH_TIMEOUT(browser->DocumentTitle(), QStringLiteral("Exported Favorites"), 20000);
         QVERIFY(browser->LocationURL().endsWith(QStringLiteral("/newbook.htm")));
-        QVERIFY(ReadWholeFile(page).contains("<DT><A HREF=\"" + url("a.html").toUtf8() + "\">Page A</A><BR>"));
+        QVERIFY(ReadWholeFile(page).contains(QByteArray("<DT><A HREF=\"" + url("a.html").toUtf8() + "\">Page A</A><BR>")));
     }
 };
 

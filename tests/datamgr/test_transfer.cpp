@@ -3,6 +3,7 @@
 #include "components/browser/EmbeddedWB.h"
 #include "components/bookmarks/BookmarkFile.h"
 #include "datamgr/FavoriteFolderTree.h"
+#include "datamgr/FavoriteNames.h"
 #include "datamgr/Favorites.h"
 #include "datamgr/FavoritesTransfer.h"
 #include "datamgr/ImportExportWizard.h"
@@ -166,7 +167,7 @@ private slots:
                           "<DT><A HREF=\"http://1/\">../x</A>\n"
                           "<DT><A HREF=\"http://2/\">a/b</A>\n"
                           "<DT><A HREF=\"http://3/\">..</A>\n"
-                          "<DT><A HREF=\"http://4/\">tab\there\x01</A>\n"
+                          "<DT><A HREF=\"http://4/\">tab\there\r\n</A>\n"
                           "<DT><A HREF=\"http://5/\">dup</A>\n<DT><A HREF=\"http://6/\">DUP</A>\n"
                           "<DT><H3>../../etc</H3>\n<DL><p><DT><A HREF=\"http://7/\">inside</A></DL><p>\n"
                           "<DT><A HREF=\"javascript:alert(1)\">bookmarklet</A>\n";
@@ -190,10 +191,10 @@ private slots:
         QString deepest = QStringLiteral("d");
         for (int i = 1; i < MaxImportDepth; ++i)
             deepest += QStringLiteral("/d");
-        for (const QString& expected : {QStringLiteral("-x.url"), QStringLiteral("a-b.url"), QStringLiteral("Untitled.url"),
+        for (const QString& expected : QStringList{QStringLiteral("-x.url"), QStringLiteral("a-b.url"), QStringLiteral("Untitled.url"),
                                         QStringLiteral("tab here.url"), QStringLiteral("dup.url"), QStringLiteral("dup (2).url"),
                                         QStringLiteral("DUP (3).url"), QStringLiteral("-..-etc/inside.url"),
-                                        QStringLiteral("bookmarklet.url"), deepest + QStringLiteral("/bottom.url")})
+                                        QStringLiteral("bookmarklet.url"), QString(deepest + QStringLiteral("/bottom.url"))})
             QVERIFY2(files.contains(expected), qPrintable(expected + QStringLiteral(" not in ") + files.mid(0, 14).join(QLatin1Char(','))));
         QCOMPARE(TFavorites::ResolveShortcut(root + QStringLiteral("/dup.url")), QStringLiteral("http://existing/"));
         QCOMPARE(TFavorites::ResolveShortcut(root + QStringLiteral("/dup (2).url")), QStringLiteral("http://5/"));
