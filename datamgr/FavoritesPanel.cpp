@@ -22,7 +22,6 @@
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -45,25 +44,27 @@ void TFavoritesPanel::buildFavoritesTab() {
     auto* column = new QVBoxLayout(tsFavorites);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto* bar = new QToolBar(tsFavorites);
+    // The buttons sit in a plain row: all four fit the panel's width.
+    auto* bar = new QWidget(tsFavorites);
     bar->setObjectName(QStringLiteral("FavoritesBar"));
-    bar->setIconSize(QSize(16, 16));
-    auto button = [bar](const char* name, const QString& caption, QStyle::StandardPixmap icon, const QString& hint) {
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(2, 2, 2, 2);
+    row->setSpacing(0);
+    auto button = [bar, row](const char* name, const QString& caption, QStyle::StandardPixmap icon, const QString& hint) {
         auto* b = new QToolButton(bar);
         b->setObjectName(QString::fromLatin1(name));
         b->setText(caption);
         b->setIcon(bar->style()->standardIcon(icon));
+        b->setIconSize(QSize(16, 16));
         b->setToolTip(hint);
         b->setAutoRaise(true);
         b->setToolButtonStyle(caption.isEmpty() ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
-        bar->addWidget(b);
+        row->addWidget(b);
         return b;
     };
     AddBtn = button("AddBtn", QStringLiteral("Add"), QStyle::SP_FileDialogNewFolder, QStringLiteral("Add"));
     DeleteBtn = button("DeleteBtn", QStringLiteral("Delete"), QStyle::SP_TrashIcon, QStringLiteral("Delete"));
-    auto* spacer = new QWidget(bar);
-    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    bar->addWidget(spacer);
+    row->addStretch(1);
     UpBtn = button("UpBtn", QString(), QStyle::SP_BrowserReload, QStringLiteral("Refresh"));
     CloseBtn = button("CloseBtn", QString(), QStyle::SP_TitleBarCloseButton, QStringLiteral("Close Favorite Panel"));
     ListBox1 = new TFavoritesListView(tsFavorites);
@@ -143,8 +144,12 @@ void TFavoritesPanel::ToolBtnFavoritesClick() {
             host.Splitter1->setHandleWidth(0);
     } else {
         host.PageControl1->show();
-        if (host.Splitter1)
+        if (host.Splitter1) {
             host.Splitter1->setHandleWidth(3);
+            // The panel keeps its width; the tab set takes the rest.
+            const int width = host.PageControl1->width();
+            host.Splitter1->setSizes({width, qMax(0, host.Splitter1->width() - width - 3)});
+        }
         if (syncFolder())
             ListBox1->Refresh();
     }
