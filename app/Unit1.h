@@ -34,6 +34,9 @@ class TWindowChrome;
 namespace datamgr {
 class TFavoritesPanel;
 } // namespace datamgr
+namespace nettools {
+class TNetTools;
+} // namespace nettools
 namespace search {
 class TSearchBox;
 class TWebServices;
@@ -76,6 +79,7 @@ public:
     TConnectionState* Connection; // "Offline Mode"
     TPageCommands* PageCommands;
     TWindowChrome* Chrome;        // skins, caption bar, bar switches
+    nettools::TNetTools* NetTools; // the "IP" page of the side panel
 
     TEmbeddedWB* ActiveBrowser() const;
     QString DocumentTitle();
@@ -105,6 +109,7 @@ private:
     void InternetOptions1Click();
     void attachSearch();
     void attachFavorites(QSplitter* splitter); // app/AttachFavorites.cpp
+    void attachNetTools();
     void FormShow();
     void FormClose();
 
