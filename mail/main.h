@@ -6,6 +6,8 @@
 #include "mail/MessagePersister.h"
 
 #include <QWidget>
+#include <functional>
+#include <map>
 #include <memory>
 
 class QCheckBox;
@@ -45,7 +47,9 @@ public:
     // file is damaged (the window then does not open).
     explicit TMainForm(const QString& exeDir, QWidget* parent = nullptr);
     // For the tool launcher: the window, or null after reporting why it cannot open.
-    static QWidget* Create(const QString& exeDir, QWidget* parent);
+    // openInNewTab opens an address in a browser tab of the main window.
+    static QWidget* Create(const QString& exeDir, QWidget* parent,
+                           std::function<void(const QString&)> openInNewTab = {});
     ~TMainForm() override;
 
     QString MessagesFileName() const { return data->MessagesFileName; }
@@ -72,6 +76,10 @@ public:
     void SendMessage(TclMailMessageItem* record);
     // True (after the warnings) when a transfer runs and the window must stay.
     bool TransferInProgress();
+    // A link followed in the reader: http(s) goes to a browser tab, anything else is refused.
+    void OpenLink(const QUrl& url);
+    // Opens an address in a browser tab of the main window (set by the launcher).
+    std::function<void(const QString&)> OpenInNewTab;
 
     TclMailMessageList& Messages;
     TclMailAccounts& Accounts;
@@ -134,6 +142,11 @@ private:
     std::unique_ptr<TMailTransfer> transfer;
     QTimer* saveTimer;
     QList<QByteArray> CurrentLines;
+    // Inline pictures of the message shown, by file name; the reader view takes them
+    // from here, never from a folder.
+    std::map<QString, QByteArray> InlineImages;
+    // Parts of the last parse that could not be written, as notes for the user.
+    QStringList SkippedParts;
     std::unique_ptr<TclMailMessage> MessageParser;
     int lastPage = 0;
 };

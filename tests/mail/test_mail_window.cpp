@@ -129,8 +129,8 @@ private slots:
         QVERIFY2(html.contains(QStringLiteral("caf\u00e9")) && !html.contains(QLatin1String("plain version")), qPrintable(html));
         QVERIFY2(!html.contains(QLatin1String("cid:"), Qt::CaseInsensitive), qPrintable(html));
         const QString image = html.section(QLatin1String("src=\""), 1).section(QLatin1Char('"'), 0, 0);
-        QVERIFY(QFile::exists(folder + image));
-        QCOMPARE(QFile(folder + image).size(), 8);
+        QVERIFY(!image.isEmpty());
+        QVERIFY(!QFile::exists(folder + image)); // served from the message, not from a folder
 
         QCOMPARE(w.lvAttach->count(), 1);
         QCOMPARE(w.lvAttach->item(0)->text(), QStringLiteral("evil.bin"));
