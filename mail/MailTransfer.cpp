@@ -1,5 +1,6 @@
 #include "mail/MailTransfer.h"
 
+#include <QHash>
 #include <exception>
 
 namespace {
@@ -26,27 +27,44 @@ void TMailTransfer::ReceiveMessages() {
     bool received = false;
     try {
         clPOP3.Open();
-        const QStringList uids = clPOP3.GetUIDList();
+        const QMap<int, QString> uids = clPOP3.GetUIDList();
         const int count = clPOP3.GetMessageCount();
         if (Progress)
             Progress->SetMaximum(count);
+        // An id the listing gives to more than one message says nothing about which of
+        // them is stored: such messages are fetched until the store holds as many under
+        // that id as the listing shows, and deleted only when fetched now.
+        QHash<QString, int> listed, seen, stored;
+        for (auto it = uids.cbegin(); it != uids.cend(); ++it)
+            if (it.key() <= count)
+                ++listed[it.value()];
+        for (int r = 0; r < Messages.Count(); ++r) {
+            const QString& uid = Messages.Items(r)->UID();
+            if (listed.value(uid) > 1)
+                ++stored[uid];
+        }
         for (int i = 0; i < count; ++i) {
             if (StopRequested)
                 break;
-            if (i >= uids.size())
+            const auto found = uids.constFind(i + 1);
+            if (found == uids.cend())
                 throw EclMailError(QStringLiteral("The server gave no unique id for message %1").arg(i + 1));
-            const QString& uid = uids[i];
-            if (!Messages.FindByUID(uid)) {
+            const QString uid = found.value();
+            const bool ambiguous = listed.value(uid) > 1;
+            const bool inStore = ambiguous ? seen[uid]++ < stored.value(uid) : Messages.FindByUID(uid) != nullptr;
+            bool fetchedNow = false;
+            if (!inStore) {
                 // Retrieved before the record is added: a failed retrieve leaves no empty
                 // record whose UID would keep the message from ever being fetched.
                 clPOP3.Retrieve(i);
                 received = true;
+                fetchedNow = true;
                 TclMailMessageItem* record = Messages.Add();
                 record->SetStatus(msInbox);
                 record->SetUID(uid);
                 record->SetMailMessage(clPOP3.MessageSource);
             }
-            if (!Accounts.LeaveMessage)
+            if (!Accounts.LeaveMessage && (fetchedNow || !ambiguous))
                 clPOP3.Delete(i);
             if (Progress)
                 Progress->StepIt();

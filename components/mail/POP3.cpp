@@ -1,6 +1,7 @@
 #include "components/mail/POP3.h"
 
 #include <QCryptographicHash>
+#include <QSet>
 
 namespace {
 // The reply's text after "+OK"/"-ERR"; throws with what failed and the server's words.
@@ -50,16 +51,24 @@ void TclPOP3::Open() {
     });
 }
 
-QStringList TclPOP3::GetUIDList() {
-    QStringList ids;
+QMap<int, QString> TclPOP3::GetUIDList() {
+    QMap<int, QString> ids;
     Run([&](TclMailSession& s) {
         s.WriteLine("UIDL");
         expectOk(s, QStringLiteral("The server cannot list unique message ids (UIDL)"));
+        QSet<int> twice;
         for (const QByteArray& line : readMultiLine(s)) {
             const QList<QByteArray> fields = line.simplified().split(' ');
-            if (fields.size() >= 2)
-                ids << QString::fromLatin1(fields[1]);
+            bool ok = false;
+            const int number = fields.value(0).toInt(&ok);
+            if (!ok || number < 1 || fields.size() < 2 || fields[1].isEmpty())
+                continue;
+            if (ids.contains(number))
+                twice.insert(number);
+            ids.insert(number, QString::fromLatin1(fields[1]));
         }
+        for (int number : twice)
+            ids.remove(number);
     });
     return ids;
 }

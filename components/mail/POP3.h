@@ -3,6 +3,7 @@
 #include "components/mail/MailClient.h"
 
 #include <QList>
+#include <QMap>
 #include <QStringList>
 
 class TclPOP3 : public TclMailClient {
@@ -12,8 +13,10 @@ public:
 
     // Connects and logs in (APOP when UseSPA is set).
     void Open();
-    // UIDL: one id per message, in server order.
-    QStringList GetUIDList();
+    // UIDL: the unique id of each message, keyed by the message number its line carries
+    // (1-based), whatever the order of the lines. A message listed twice, or without an
+    // id, has no entry.
+    QMap<int, QString> GetUIDList();
     // STAT: the number of messages.
     int GetMessageCount();
     // RETR of index + 1; the source is then in MessageSource (lines without terminators).

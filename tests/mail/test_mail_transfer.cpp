@@ -241,6 +241,87 @@ private slots:
         QVERIFY(!rig.pop3.Active());
     }
 
+    // What QUIT commits, logged by the scripted server; the store's UIDs and subjects.
+    void uidsNeverCostAMessage_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("storedBefore"); // UID of a record already in the store
+        QTest::addColumn<QString>("committed");
+        QTest::addColumn<QStringList>("stored"); // "uid subject" of every record afterwards
+        QTest::newRow("duplicate ids") << "dup-uidl" << "" << "QUIT 1 2"
+                                       << QStringList{QStringLiteral("same one"), QStringLiteral("same two")};
+        QTest::newRow("duplicate ids, one stored before") << "dup-uidl" << "same" << "QUIT 2"
+                                                          << QStringList{QStringLiteral("same old"), QStringLiteral("same two")};
+        QTest::newRow("reversed listing") << "reversed-uidl" << "" << "QUIT 1 2"
+                                          << QStringList{QStringLiteral("id1 one"), QStringLiteral("id2 two")};
+        QTest::newRow("reversed listing, second stored before") << "reversed-uidl" << "id2" << "QUIT 1 2"
+                                                                << QStringList{QStringLiteral("id2 old"), QStringLiteral("id1 one")};
+    }
+    void uidsNeverCostAMessage() {
+        QFETCH(QString, mode);
+        QFETCH(QString, storedBefore);
+        QFETCH(QString, committed);
+        QFETCH(QStringList, stored);
+        QTemporaryDir dir;
+        const QString log = dir.filePath(QStringLiteral("quit.log"));
+        TestPeer peer;
+        QVERIFY2(peer.Start(TestPeer::Script(QStringLiteral("pop3script.py")), {mode, log}), qPrintable(peer.Error()));
+        TclMailAccounts a = account();
+        a.POP3Port = peer.Port();
+        Rig rig(a);
+        if (!storedBefore.isEmpty()) {
+            TclMailMessageItem* old = rig.messages.Add();
+            old->SetUID(storedBefore);
+            old->SetMailMessage({"Subject: old", "", "kept"});
+        }
+        rig.transfer.ReceiveMessages();
+        QFile quit(log);
+        QVERIFY(quit.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromLatin1(quit.readAll().trimmed()), committed);
+        QStringList got;
+        for (int i = 0; i < rig.messages.Count(); ++i)
+            got << rig.messages.Items(i)->UID() + QLatin1Char(' ') + rig.messages.Items(i)->ParsedHeader().Subject;
+        QCOMPARE(got, stored);
+    }
+
+    void dovecotDuplicateIds() {
+        // A real server configured to give every message the same id.
+        QTemporaryDir dir(QStringLiteral("/tmp/mail-dupuid-XXXXXX"));
+        TestPeer peer;
+        QVERIFY2(peer.Start(TestPeer::Script(QStringLiteral("pop3d.sh")),
+                            {dir.path(), QStringLiteral("alice"), QStringLiteral("secret"), QStringLiteral("dupuid")}),
+                 qPrintable(peer.Error()));
+        const QString box = dir.filePath(QStringLiteral("mail/alice"));
+        for (int n = 1; n <= 3; ++n) {
+            QFile f(box + QStringLiteral("/new/%1.test").arg(n));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(message(100 + n));
+            f.close();
+            f.setPermissions(QFileDevice::Permissions(0x6666));
+        }
+        TclMailAccounts a = account();
+        a.POP3Port = peer.Port();
+        Rig rig(a);
+        rig.accounts.LeaveMessage = true;
+        rig.transfer.ReceiveMessages();
+        QCOMPARE(rig.messages.Count(), 3);
+        QCOMPARE(rig.messages.Items(0)->UID(), rig.messages.Items(2)->UID());
+        rig.transfer.ReceiveMessages(); // nothing new: nothing fetched twice
+        QCOMPARE(rig.messages.Count(), 3);
+        rig.accounts.LeaveMessage = false; // all stored before, under an ambiguous id: all kept
+        rig.transfer.ReceiveMessages();
+        QCOMPARE(rig.messages.Count(), 3);
+        const auto onBox = [&] {
+            return QDir(box + QStringLiteral("/new")).entryList(QDir::Files).size() +
+                   QDir(box + QStringLiteral("/cur")).entryList(QDir::Files).size();
+        };
+        QCOMPARE(onBox(), 3);
+        QStringList subjects;
+        for (int i = 0; i < 3; ++i)
+            subjects << rig.messages.Items(i)->ParsedHeader().Subject;
+        subjects.sort();
+        QCOMPARE(subjects, (QStringList{QStringLiteral("message 101"), QStringLiteral("message 102"), QStringLiteral("message 103")}));
+    }
+
     void receiveOverSsl() {
         QTemporaryDir dir;
         TestPeer peer;
