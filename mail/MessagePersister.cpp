@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
+#include <utility>
 
 namespace {
 const char* const statusIdents[] = {"msDraft", "msOutbox", "msSent", "msInbox", "msDeleted"};
@@ -217,7 +219,7 @@ void TclMailMessageList::LoadFromFile(const QString& path) {
 }
 
 void TclMailMessageList::SaveToFile(const QString& path) const {
-    SaveFileAtomically(path, SaveToBytes());
+    SaveFileAtomically(path, SaveToBytes(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 // --- the account -------------------------------------------------------------------------
@@ -325,23 +327,33 @@ void TclMailAccounts::SaveToFile(const QString& path) const {
 
 // --- the working folder ------------------------------------------------------------------
 
+namespace {
+QString workingFolder() {
+    QString base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (base.isEmpty())
+        base = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    return QDir::cleanPath(base) + QStringLiteral("/Quillmoor/");
+}
+} // namespace
+
 QString GetMessageTempDir() {
-    QString temp = QDir::tempPath();
-    if (!temp.endsWith(QLatin1Char('/')))
-        temp += QLatin1Char('/');
-    const QString dir = temp + QStringLiteral("Quillmoor/");
-    QDir().mkpath(dir);
+    const QString dir = workingFolder();
+    MakePrivateFolder(dir);
+    // Bodies left by a run that ended without cleaning up go at the first use of a run.
+    static bool emptied = false;
+    if (!std::exchange(emptied, true))
+        ClearMessageTempDir();
     return dir;
 }
 
 void ClearMessageTempDir() {
-    const QString dir = QDir::tempPath() + QStringLiteral("/Quillmoor");
-    if (!QFileInfo(dir).isDir())
+    const QString dir = workingFolder();
+    if (!QFileInfo(dir).isDir() || QFileInfo(QDir::cleanPath(dir)).isSymLink())
         return;
     const QFileInfoList files = QDir(dir).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QFileInfo& info : files) {
         QFile file(info.absoluteFilePath());
-        if (!info.isWritable())
+        if (!info.isSymLink() && !info.isWritable())
             file.setPermissions(file.permissions() | QFileDevice::WriteOwner);
         file.remove();
     }

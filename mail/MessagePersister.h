@@ -118,8 +118,10 @@ public:
     void LoadFromBytes(const QByteArray& data);
 };
 
-// The mail working folder for bodies and attachments: <temp>/Quillmoor/, created on
-// every call, with its trailing separator.
+// The mail working folder for bodies and attachments: "Quillmoor/" in the user's runtime
+// folder (the cache folder without one), private to the user (0700), created on every
+// call, emptied at the first call of a run; with its trailing separator. Throws
+// EInOutError when it cannot be made private.
 QString GetMessageTempDir();
 // Deletes every file directly in the working folder (folders kept); failures ignored.
 void ClearMessageTempDir();

@@ -112,7 +112,7 @@ QWidget* TMainForm::buildReaderPage() {
                 InlineImages[fileName] = data;
             try {
                 if (toFolder)
-                    SaveFileAtomically(GetMessageTempDir() + fileName, data);
+                    WritePrivateFile(GetMessageTempDir() + fileName, data);
             } catch (const Exception& e) {
                 SkippedParts << e.Message;
             }
@@ -201,7 +201,7 @@ void TMainForm::DisplayMessage(TclMailMessageItem* record) {
     }
     const QByteArray page = working.toUtf8();
     // The text is decoded already; the byte-order mark makes a browser read the file as UTF-8.
-    SaveFileAtomically(GetMessageTempDir() + QStringLiteral("htmlbody.htm"), "\xEF\xBB\xBF" + page);
+    WritePrivateFile(GetMessageTempDir() + QStringLiteral("htmlbody.htm"), "\xEF\xBB\xBF" + page);
     resources.insert(QStringLiteral("htmlbody.htm"), {QByteArrayLiteral("text/html; charset=utf-8"), page});
     wbBody->SetContent(QStringLiteral("htmlbody.htm"), std::move(resources));
     btnReply->setEnabled(false);

@@ -8,6 +8,14 @@
 #include <QSaveFile>
 #include <QStringList>
 
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 void SaveFileAtomically(const QString& path, const QByteArray& data) {
     SaveFileAtomically(path, data, QFileDevice::Permissions());
 }
@@ -26,6 +34,66 @@ void SaveFileAtomically(const QString& path, const QByteArray& data, QFileDevice
         throw EInOutError(QStringLiteral("Cannot write \"%1\": %2").arg(path, reason));
     }
 }
+
+#ifdef Q_OS_UNIX
+namespace {
+[[noreturn]] void failWith(const QString& what, const QString& path, int error) {
+    throw EInOutError(QStringLiteral("%1 \"%2\": %3").arg(what, path, QString::fromLocal8Bit(std::strerror(error))));
+}
+} // namespace
+
+void WritePrivateFile(const QString& path, const QByteArray& data) {
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (lstat(name.constData(), &st) == 0 && S_ISLNK(st.st_mode))
+        unlink(name.constData());
+    const int fd = open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        failWith(QStringLiteral("Cannot write"), path, errno);
+    fchmod(fd, 0600);
+    qsizetype done = 0;
+    while (done < data.size()) {
+        const ssize_t n = write(fd, data.constData() + done, size_t(data.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const int error = n < 0 ? errno : ENOSPC;
+            close(fd);
+            failWith(QStringLiteral("Cannot write"), path, error);
+        }
+        done += n;
+    }
+    if (close(fd) != 0)
+        failWith(QStringLiteral("Cannot write"), path, errno);
+}
+
+void MakePrivateFolder(const QString& path) {
+    const QByteArray name = QFile::encodeName(QDir::cleanPath(path));
+    struct stat st {};
+    if (lstat(name.constData(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+        if (!S_ISLNK(st.st_mode))
+            throw EInOutError(QStringLiteral("Cannot make the folder \"%1\": a file is in the way").arg(path));
+        unlink(name.constData());
+    }
+    if (!QDir().mkpath(QDir::cleanPath(path)))
+        throw EInOutError(QStringLiteral("Cannot make the folder \"%1\"").arg(path));
+    if (lstat(name.constData(), &st) != 0)
+        failWith(QStringLiteral("Cannot make the folder"), path, errno);
+    if (!S_ISDIR(st.st_mode) || st.st_uid != geteuid())
+        throw EInOutError(QStringLiteral("The folder \"%1\" belongs to someone else").arg(path));
+    if ((st.st_mode & 0777) != 0700 && chmod(name.constData(), 0700) != 0)
+        failWith(QStringLiteral("Cannot make the folder private"), path, errno);
+}
+#else
+void WritePrivateFile(const QString& path, const QByteArray& data) {
+    SaveFileAtomically(path, data, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+void MakePrivateFolder(const QString& path) {
+    if (!QDir().mkpath(path))
+        throw EInOutError(QStringLiteral("Cannot make the folder \"%1\"").arg(path));
+}
+#endif
 
 QByteArray ReadWholeFile(const QString& path) {
     QFile file(path);

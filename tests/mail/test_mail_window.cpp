@@ -65,7 +65,10 @@ class TestMailWindow : public QObject {
     }
 
 private slots:
-    void initTestCase() { qputenv("TMPDIR", QFile::encodeName(temp.path())); }
+    void initTestCase() {
+        qputenv("TMPDIR", QFile::encodeName(temp.path()));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(temp.path()));
+    }
 
     void emptyStore() {
         TMainForm w(freshFolder("empty"));

@@ -1,5 +1,6 @@
 // The store and account files, byte for byte, and the list's change rules.
 #include "mail/MessagePersister.h"
+#include "platform/Files.h"
 #include "mail/PropertyStream.h"
 #include "platform/Errors.h"
 
@@ -237,11 +238,35 @@ private slots:
     }
 
     void workingFolder() {
-        QTemporaryDir temp;
-        qputenv("TMPDIR", QFile::encodeName(temp.path()));
+        QTemporaryDir runtime;
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+        const QString expected = runtime.path() + QStringLiteral("/Quillmoor/");
+        // A body left by an earlier run that crashed.
+        QDir().mkpath(expected);
+        QFile::setPermissions(expected, QFileDevice::Permissions(0x7755));
+        QFile left(expected + QStringLiteral("left.htm"));
+        QVERIFY(left.open(QIODevice::WriteOnly));
+        left.close();
+
         const QString dir = GetMessageTempDir();
-        QCOMPARE(dir, temp.path() + QStringLiteral("/Quillmoor/"));
-        QVERIFY(QFileInfo(dir).isDir());
+        QCOMPARE(dir, expected);
+        QVERIFY(!QFile::exists(left.fileName())); // emptied at the first use of the run
+        QCOMPARE(QFileInfo(dir).permissions() & QFileDevice::Permissions(0x7077), QFileDevice::Permissions(0x7000));
+
+        // A link planted where a body goes is replaced, its target left alone.
+        QFile victim(runtime.filePath(QStringLiteral("victim.txt")));
+        QVERIFY(victim.open(QIODevice::WriteOnly));
+        victim.write("mine");
+        victim.close();
+        QVERIFY(QFile::link(victim.fileName(), dir + QStringLiteral("htmlbody.htm")));
+        WritePrivateFile(dir + QStringLiteral("htmlbody.htm"), "body");
+        QVERIFY(victim.open(QIODevice::ReadOnly));
+        QCOMPARE(victim.readAll(), QByteArray("mine"));
+        victim.close();
+        const QFileInfo body(dir + QStringLiteral("htmlbody.htm"));
+        QVERIFY(!body.isSymLink());
+        QCOMPARE(body.permissions() & QFileDevice::Permissions(0x7077), QFileDevice::Permissions(0x6000));
+
         QFile f(dir + QStringLiteral("a.txt"));
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.close();
@@ -250,7 +275,25 @@ private slots:
         ClearMessageTempDir();
         QVERIFY(!QFile::exists(dir + QStringLiteral("a.txt")));
         QVERIFY(QFileInfo(dir + QStringLiteral("sub")).isDir());
-        qunsetenv("TMPDIR");
+
+        // A folder replaced by a link is made a real private folder again.
+        QDir(dir).removeRecursively();
+        QVERIFY(QFile::link(runtime.path(), QDir::cleanPath(dir)));
+        QCOMPARE(GetMessageTempDir(), expected);
+        QVERIFY(!QFileInfo(QDir::cleanPath(dir)).isSymLink());
+        qunsetenv("XDG_RUNTIME_DIR");
+    }
+
+    void storeFilesArePrivate() {
+        QTemporaryDir dir;
+        TclMailMessageList list;
+        list.Add();
+        list.SaveToFile(dir.filePath(QStringLiteral("messages.dat")));
+        TclMailAccounts account;
+        account.SaveToFile(dir.filePath(QStringLiteral("accounts.dat")));
+        for (const char* name : {"messages.dat", "accounts.dat"})
+            QCOMPARE(QFileInfo(dir.filePath(QLatin1String(name))).permissions() & QFileDevice::Permissions(0x7077),
+                     QFileDevice::Permissions(0x6000));
     }
 };
 
