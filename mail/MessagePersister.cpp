@@ -12,8 +12,11 @@
 namespace {
 const char* const statusIdents[] = {"msDraft", "msOutbox", "msSent", "msInbox", "msDeleted"};
 const char* const folderNames[] = {"Drafts", "Outbox", "Sent Items", "Inbox", "Deleted Items"};
-const QString messagesWhat = QStringLiteral("The message store");
-const QString accountsWhat = QStringLiteral("The account file");
+// Errors name the file and the byte offset, never bytes read from it: a damaged length
+// would otherwise show what follows, a password for example.
+QString described(const QString& what, const QString& path) {
+    return path.isEmpty() ? what : QStringLiteral("%1 \"%2\"").arg(what, path);
+}
 } // namespace
 
 QString MailFolderName(TclMailMessageStatus status) {
@@ -146,7 +149,7 @@ QByteArray TclMailMessageList::SaveToBytes() const {
     return w.Data;
 }
 
-void TclMailMessageList::LoadFromBytes(const QByteArray& data) {
+void TclMailMessageList::LoadFromBytes(const QByteArray& data, const QString& path) {
     struct Record {
         QList<QByteArray> lines;
         TclMailMessageStatus status = msDraft;
@@ -154,7 +157,7 @@ void TclMailMessageList::LoadFromBytes(const QByteArray& data) {
         QString uid;
     };
     std::vector<Record> records;
-    TPropReader r(data, messagesWhat);
+    TPropReader r(data, described(QStringLiteral("The message store"), path));
     r.ExpectTag(PropTag::Collection, "the collection tag 0x0E");
     while (r.PeekTag() != PropTag::Null) {
         // An item may carry an order value before its list.
@@ -180,14 +183,14 @@ void TclMailMessageList::LoadFromBytes(const QByteArray& data) {
                     if (ident == statusIdents[i])
                         found = i;
                 if (found < 0)
-                    r.Fail(QStringLiteral("unknown status \"%1\"").arg(QString::fromLatin1(ident)), identAt);
+                    r.Fail(QStringLiteral("unknown status"), identAt);
                 rec.status = TclMailMessageStatus(found);
             } else if (name == "MarkedAsRead") {
                 rec.read = r.ReadBoolean();
             } else if (name == "UID") {
                 rec.uid = QString::fromUtf8(r.ReadString());
             } else {
-                r.Fail(QStringLiteral("unknown property \"%1\"").arg(QString::fromLatin1(name)), at);
+                r.Fail(QStringLiteral("unknown property name"), at);
             }
         }
         r.ReadTag();
@@ -215,7 +218,7 @@ void TclMailMessageList::LoadFromFile(const QString& path) {
     Clear();
     if (!QFileInfo::exists(path))
         return;
-    LoadFromBytes(ReadWholeFile(path));
+    LoadFromBytes(ReadWholeFile(path), path);
 }
 
 void TclMailMessageList::SaveToFile(const QString& path) const {
@@ -285,8 +288,8 @@ QByteArray TclMailAccounts::SaveToBytes() const {
     return w.Data;
 }
 
-void TclMailAccounts::LoadFromBytes(const QByteArray& data) {
-    TPropReader r(data, accountsWhat);
+void TclMailAccounts::LoadFromBytes(const QByteArray& data, const QString& path) {
+    TPropReader r(data, described(QStringLiteral("The account file"), path));
     if (r.ReadBytes(qMin<qsizetype>(4, data.size())) != "TPF0")
         r.Fail(QStringLiteral("the signature \"TPF0\" is missing"), 0);
     r.ReadName(); // class name, not checked
@@ -301,7 +304,7 @@ void TclMailAccounts::LoadFromBytes(const QByteArray& data) {
             if (name == f.name)
                 field = &f;
         if (!field)
-            r.Fail(QStringLiteral("unknown property \"%1\"").arg(QString::fromLatin1(name)), at);
+            r.Fail(QStringLiteral("unknown property name"), at);
         switch (field->kind) {
         case Kind::Text: read.*(field->text) = QString::fromUtf8(r.ReadString()); break;
         case Kind::Bool: read.*(field->flag) = r.ReadBoolean(); break;
@@ -318,7 +321,7 @@ void TclMailAccounts::LoadFromBytes(const QByteArray& data) {
 void TclMailAccounts::LoadFromFile(const QString& path) {
     if (!QFileInfo::exists(path))
         return;
-    LoadFromBytes(ReadWholeFile(path));
+    LoadFromBytes(ReadWholeFile(path), path);
 }
 
 void TclMailAccounts::SaveToFile(const QString& path) const {

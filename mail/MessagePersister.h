@@ -80,7 +80,8 @@ public:
     // Written atomically; throws EInOutError and keeps the old file on failure.
     void SaveToFile(const QString& path) const;
     QByteArray SaveToBytes() const;
-    void LoadFromBytes(const QByteArray& data);
+    // path names the file in errors.
+    void LoadFromBytes(const QByteArray& data, const QString& path = {});
 
 signals:
     void OnChange(TclMailMessageList* sender);
@@ -115,7 +116,8 @@ public:
     // Written atomically, readable and writable by the user only (it holds passwords).
     void SaveToFile(const QString& path) const;
     QByteArray SaveToBytes() const;
-    void LoadFromBytes(const QByteArray& data);
+    // path names the file in errors, which never quote the file's bytes.
+    void LoadFromBytes(const QByteArray& data, const QString& path = {});
 };
 
 // The mail working folder for bodies and attachments: "Quillmoor/" in the user's runtime

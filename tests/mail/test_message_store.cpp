@@ -74,9 +74,9 @@ private slots:
         QTest::newRow("truncated") << good.left(good.size() - 3) << "ends too early";
         QTest::newRow("no final end") << good.chopped(1) << "ends too early";
         QTest::newRow("unknown property")
-            << "\x0E\x01" + name("Flagged") + T + Z + Z << "unknown property \"Flagged\"";
+            << "\x0E\x01" + name("Flagged") + T + Z + Z << "unknown property name at byte 2";
         QTest::newRow("unknown status")
-            << "\x0E\x01" + name("Status") + ident("msJunk") + Z + Z << "unknown status \"msJunk\"";
+            << "\x0E\x01" + name("Status") + ident("msJunk") + Z + Z << "unknown status at byte 9";
         QTest::newRow("wrong tag for a Boolean")
             << "\x0E\x01" + name("MarkedAsRead") + "\x02\x01" + Z + Z << "Boolean";
         QTest::newRow("identifier as a string")
@@ -99,6 +99,36 @@ private slots:
             QVERIFY2(e.Message.contains(reason), qPrintable(e.Message));
             QVERIFY(e.Message.startsWith(QLatin1String("The message store is damaged")));
         }
+    }
+
+    void damagedAccountNeverShowsThePassword() {
+        // Every byte of a good file damaged in turn: the file may load or fail, but an
+        // error names the file and a byte offset, never what the file holds.
+        const QString path = QStringLiteral("/data/accounts.dat");
+        TclMailAccounts account;
+        account.POP3User = QStringLiteral("alice");
+        account.POP3Password = QStringLiteral("Hunter2Secret");
+        account.SMTPPassword = QStringLiteral("Other9Secret");
+        const QByteArray good = account.SaveToBytes();
+        int failures = 0;
+        for (qsizetype at = 0; at < good.size(); ++at) {
+            for (int value : {0x00, 0x06, 0x0C, 0x7F, 0xFF, uchar(good[at]) + 1, uchar(good[at]) - 1}) {
+                QByteArray damaged = good;
+                damaged[at] = char(value);
+                TclMailAccounts target;
+                try {
+                    target.LoadFromBytes(damaged, path);
+                } catch (const EReadError& e) {
+                    ++failures;
+                    QVERIFY2(!e.Message.contains(QLatin1String("Secret")) && !e.Message.contains(QLatin1String("alice")),
+                             qPrintable(e.Message));
+                    QVERIFY2(e.Message.startsWith(QStringLiteral("The account file \"%1\" is damaged").arg(path)) &&
+                                 e.Message.contains(QLatin1String(" at byte ")),
+                             qPrintable(e.Message));
+                }
+            }
+        }
+        QVERIFY(failures > good.size()); // most damage is found
     }
 
     void changeRules() {
@@ -173,7 +203,7 @@ private slots:
         const QList<QPair<QByteArray, QLatin1String>> bad = {
             {"TPF1" + name("TclMailAccounts") + Z + Z + Z, QLatin1String("TPF0")},
             {"TP", QLatin1String("TPF0")},
-            {"TPF0" + name("TclMailAccounts") + Z + name("Colour") + F + Z + Z, QLatin1String("unknown property \"Colour\"")},
+            {"TPF0" + name("TclMailAccounts") + Z + name("Colour") + F + Z + Z, QLatin1String("unknown property name at byte 21")},
             {"TPF0" + name("TclMailAccounts") + Z + name("POP3Port") + str("110") + Z + Z, QLatin1String("integer")},
             {"TPF0" + name("TclMailAccounts") + Z + name("Name") + "\x02\x01" + Z + Z, QLatin1String("string")},
             {"TPF0" + name("TclMailAccounts") + Z + name("POP3Port") + "\x03\x01", QLatin1String("ends too early")},
