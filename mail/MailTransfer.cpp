@@ -23,12 +23,13 @@ void TMailTransfer::ReceiveMessages() {
     clPOP3.UseSSL = Accounts.POP3UseSSL;
     clPOP3.UseSPA = Accounts.POP3SPA;
 
-    std::exception_ptr error;
+    std::exception_ptr error, tooLarge;
     bool received = false;
     try {
         clPOP3.Open();
         const QMap<int, QString> uids = clPOP3.GetUIDList();
         const int count = clPOP3.GetMessageCount();
+        const QMap<int, qint64> sizes = clPOP3.GetMessageSizes();
         if (Progress)
             Progress->SetMaximum(count);
         // An id the listing gives to more than one message says nothing about which of
@@ -53,6 +54,17 @@ void TMailTransfer::ReceiveMessages() {
             const bool ambiguous = listed.value(uid) > 1;
             const bool inStore = ambiguous ? seen[uid]++ < stored.value(uid) : Messages.FindByUID(uid) != nullptr;
             bool fetchedNow = false;
+            if (!inStore && sizes.value(i + 1) > clPOP3.MaxMessageSize) {
+                // Too large to take: it stays on the server, the others are still received.
+                if (!tooLarge)
+                    tooLarge = std::make_exception_ptr(EclMailError(
+                        QStringLiteral("Message %1 is larger than %2 MB and was not received; it stays on the server")
+                            .arg(i + 1)
+                            .arg(clPOP3.MaxMessageSize / (1 << 20))));
+                if (Progress)
+                    Progress->StepIt();
+                continue;
+            }
             if (!inStore) {
                 // Retrieved before the record is added: a failed retrieve leaves no empty
                 // record whose UID would keep the message from ever being fetched.
@@ -93,6 +105,8 @@ void TMailTransfer::ReceiveMessages() {
     }
     if (Progress)
         Progress->HideProgress();
+    if (!error)
+        error = tooLarge;
     if (error)
         std::rethrow_exception(error);
 }

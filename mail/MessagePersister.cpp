@@ -52,9 +52,14 @@ void TclMailMessageItem::SetMarkedAsRead(bool value) {
 
 const TclParsedHeader& TclMailMessageItem::ParsedHeader() const {
     if (!parsed) {
+        // The four values are in the header: the body is not parsed for them.
+        qsizetype end = 0;
+        while (end < mailMessage.size() && !mailMessage[end].isEmpty())
+            ++end;
         TclMailMessage message;
-        message.ParseLines(mailMessage);
-        parsed = TclParsedHeader{message.From(), message.Subject(), message.Date(), message.Priority()};
+        message.ParseLines(mailMessage.mid(0, end));
+        parsed = std::make_unique<TclParsedHeader>(
+            TclParsedHeader{message.From(), message.Subject(), message.Date(), message.Priority()});
     }
     return *parsed;
 }
@@ -150,13 +155,8 @@ QByteArray TclMailMessageList::SaveToBytes() const {
 }
 
 void TclMailMessageList::LoadFromBytes(const QByteArray& data, const QString& path) {
-    struct Record {
-        QList<QByteArray> lines;
-        TclMailMessageStatus status = msDraft;
-        bool read = false;
-        QString uid;
-    };
-    std::vector<Record> records;
+    // Records are built aside and take the list's place only when the whole file is read.
+    std::vector<std::unique_ptr<TclMailMessageItem>> records;
     TPropReader r(data, described(QStringLiteral("The message store"), path));
     r.ExpectTag(PropTag::Collection, "the collection tag 0x0E");
     while (r.PeekTag() != PropTag::Null) {
@@ -165,15 +165,16 @@ void TclMailMessageList::LoadFromBytes(const QByteArray& data, const QString& pa
         if (tag == PropTag::Int8 || tag == PropTag::Int16 || tag == PropTag::Int32)
             r.ReadInteger();
         r.ExpectTag(PropTag::List, "a record (tag 0x01)");
-        Record rec;
+        auto rec = std::unique_ptr<TclMailMessageItem>(new TclMailMessageItem(this));
         while (r.PeekTag() != PropTag::Null) {
             const qsizetype at = r.Position();
             const QByteArray name = r.ReadName();
             if (name == "MailMessage.Strings") {
                 r.ExpectTag(PropTag::List, "a list of lines");
-                rec.lines.clear();
+                rec->mailMessage.clear();
+                rec->mailMessage.reserve(r.CountStrings()); // no growth slack on millions of lines
                 while (r.PeekTag() != PropTag::Null)
-                    rec.lines.append(r.ReadString());
+                    rec->mailMessage.append(r.ReadString());
                 r.ReadTag();
             } else if (name == "Status") {
                 const qsizetype identAt = r.Position();
@@ -184,11 +185,11 @@ void TclMailMessageList::LoadFromBytes(const QByteArray& data, const QString& pa
                         found = i;
                 if (found < 0)
                     r.Fail(QStringLiteral("unknown status"), identAt);
-                rec.status = TclMailMessageStatus(found);
+                rec->status = TclMailMessageStatus(found);
             } else if (name == "MarkedAsRead") {
-                rec.read = r.ReadBoolean();
+                rec->markedAsRead = r.ReadBoolean();
             } else if (name == "UID") {
-                rec.uid = QString::fromUtf8(r.ReadString());
+                rec->uid = QString::fromUtf8(r.ReadString());
             } else {
                 r.Fail(QStringLiteral("unknown property name"), at);
             }
@@ -201,16 +202,8 @@ void TclMailMessageList::LoadFromBytes(const QByteArray& data, const QString& pa
         r.Fail(QStringLiteral("unexpected data after the end"));
 
     BeginUpdate();
-    items.clear();
+    items = std::move(records);
     pending = true;
-    for (Record& rec : records) {
-        auto item = std::unique_ptr<TclMailMessageItem>(new TclMailMessageItem(this));
-        item->mailMessage = std::move(rec.lines);
-        item->status = rec.status;
-        item->markedAsRead = rec.read;
-        item->uid = rec.uid;
-        items.push_back(std::move(item));
-    }
     EndUpdate();
 }
 

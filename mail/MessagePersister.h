@@ -53,7 +53,7 @@ private:
     TclMailMessageStatus status = msDraft;
     bool markedAsRead = false;
     QString uid;
-    mutable std::optional<TclParsedHeader> parsed;
+    mutable std::unique_ptr<TclParsedHeader> parsed; // made on first request: a store holds many records
 };
 
 class TclMailMessageList : public QObject {

@@ -28,7 +28,10 @@ public:
     void Connect(const QString& host, int port, bool useSsl, int timeoutMs, const QList<QSslCertificate>& extraCa = {});
     void Disconnect();
     bool IsOpen() const { return socket != nullptr; }
-    QByteArray ReadLine(); // one line, without its CRLF
+    // One line, without its CRLF. A line longer than MaxLineLength drops the connection
+    // (nothing after it can be trusted to be in step) and throws.
+    QByteArray ReadLine();
+    static constexpr qsizetype MaxLineLength = 1 << 20;
     void Write(const QByteArray& data);
     void WriteLine(const QByteArray& line) { Write(line + "\r\n"); }
 
@@ -36,7 +39,11 @@ private:
     QSslSocket* socket = nullptr;
     int timeout = 60000;
     QByteArray pending;
+    qsizetype pendingFrom = 0; // bytes of pending already handed out as lines
     [[noreturn]] void fail(const QString& what);
+public:
+    // Drops the connection and throws what (for a peer that cannot be followed further).
+    [[noreturn]] void Abandon(const QString& what);
 };
 
 class TclMailClient : public QObject {

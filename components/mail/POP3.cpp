@@ -13,14 +13,21 @@ QByteArray expectOk(TclMailSession& s, const QString& failure) {
     throw EclMailError(text.isEmpty() ? failure : failure + QStringLiteral(": ") + QString::fromUtf8(text));
 }
 
-QList<QByteArray> readMultiLine(TclMailSession& s) {
+// The lines of a multi-line reply up to its "." line. tooBig is the error when they
+// pass maxBytes (counted with their line ends); the connection is then dropped, as the
+// rest of the reply cannot be told from what follows.
+QList<QByteArray> readMultiLine(TclMailSession& s, qint64 maxBytes, const QString& tooBig) {
     QList<QByteArray> lines;
+    qint64 total = 0;
     while (true) {
         QByteArray line = s.ReadLine();
         if (line == ".")
             return lines;
         if (line.startsWith('.'))
             line.remove(0, 1);
+        total += line.size() + 2;
+        if (total > maxBytes)
+            s.Abandon(tooBig);
         lines.append(line);
     }
 }
@@ -57,7 +64,8 @@ QMap<int, QString> TclPOP3::GetUIDList() {
         s.WriteLine("UIDL");
         expectOk(s, QStringLiteral("The server cannot list unique message ids (UIDL)"));
         QSet<int> twice;
-        for (const QByteArray& line : readMultiLine(s)) {
+        for (const QByteArray& line :
+             readMultiLine(s, 64 << 20, QStringLiteral("The server's list of unique message ids (UIDL) is too long"))) {
             const QList<QByteArray> fields = line.simplified().split(' ');
             bool ok = false;
             const int number = fields.value(0).toInt(&ok);
@@ -71,6 +79,26 @@ QMap<int, QString> TclPOP3::GetUIDList() {
             ids.remove(number);
     });
     return ids;
+}
+
+QMap<int, qint64> TclPOP3::GetMessageSizes() {
+    QMap<int, qint64> sizes;
+    Run([&](TclMailSession& s) {
+        s.WriteLine("LIST");
+        const QByteArray reply = s.ReadLine();
+        if (!reply.startsWith("+OK"))
+            return;
+        for (const QByteArray& line :
+             readMultiLine(s, 64 << 20, QStringLiteral("The server's list of messages (LIST) is too long"))) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            bool okNumber = false, okSize = false;
+            const int number = fields.value(0).toInt(&okNumber);
+            const qint64 size = fields.value(1).toLongLong(&okSize);
+            if (okNumber && okSize && number > 0 && size >= 0)
+                sizes.insert(number, size);
+        }
+    });
+    return sizes;
 }
 
 int TclPOP3::GetMessageCount() {
@@ -89,10 +117,14 @@ int TclPOP3::GetMessageCount() {
 void TclPOP3::Retrieve(int index) {
     MessageSource.clear();
     QList<QByteArray> lines;
+    const qint64 limit = MaxMessageSize;
     Run([&](TclMailSession& s) {
         s.WriteLine("RETR " + QByteArray::number(index + 1));
         expectOk(s, QStringLiteral("The server cannot send message %1").arg(index + 1));
-        lines = readMultiLine(s);
+        lines = readMultiLine(s, limit,
+                              QStringLiteral("Message %1 is larger than %2 MB and was not received; it stays on the server")
+                                  .arg(index + 1)
+                                  .arg(limit / (1 << 20)));
     });
     MessageSource = std::move(lines);
 }

@@ -211,19 +211,27 @@ private slots:
         QTest::addColumn<QString>("mode");
         QTest::addColumn<int>("stored");
         QTest::addColumn<QString>("message");
-        QTest::newRow("UID list shorter than the count") << "short-uidl" << 1 << "The server gave no unique id for message 2";
-        QTest::newRow("no UIDL") << "no-uidl" << 0 << "The server cannot list unique message ids (UIDL): UIDL not supported here";
-        QTest::newRow("reply cut short") << "cut" << 1 << "The server closed the connection";
+        QTest::addColumn<QString>("committed"); // what QUIT deleted, "" when there was no QUIT
+        QTest::newRow("UID list shorter than the count") << "short-uidl" << 1 << "The server gave no unique id for message 2" << "QUIT 1";
+        QTest::newRow("no UIDL") << "no-uidl" << 0 << "The server cannot list unique message ids (UIDL): UIDL not supported here" << "QUIT";
+        QTest::newRow("reply cut short") << "cut" << 1 << "The server closed the connection" << "";
+        QTest::newRow("body that never ends") << "endless" << 1
+                                              << "Message 2 is larger than 4 MB and was not received; it stays on the server" << "";
+        QTest::newRow("line that never ends") << "long-line" << 1 << "The server sent a line longer than 1048576 bytes" << "";
     }
     void scriptedServerFaults() {
         QFETCH(QString, mode);
         QFETCH(int, stored);
         QFETCH(QString, message);
+        QFETCH(QString, committed);
+        QTemporaryDir dir;
+        const QString log = dir.filePath(QStringLiteral("quit.log"));
         TestPeer peer;
-        QVERIFY2(peer.Start(TestPeer::Script(QStringLiteral("pop3script.py")), {mode}), qPrintable(peer.Error()));
+        QVERIFY2(peer.Start(TestPeer::Script(QStringLiteral("pop3script.py")), {mode, log}), qPrintable(peer.Error()));
         TclMailAccounts a = account();
         a.POP3Port = peer.Port();
         Rig rig(a);
+        rig.pop3.MaxMessageSize = 4 << 20;
         int saves = 0;
         rig.transfer.SaveStore = [&] { ++saves; };
         try {
@@ -239,6 +247,34 @@ private slots:
         }
         QCOMPARE(saves, 1); // what was received is written even when the receive fails
         QVERIFY(!rig.pop3.Active());
+        QFile quit(log);
+        const QByteArray quits = quit.open(QIODevice::ReadOnly) ? quit.readAll().trimmed() : QByteArray();
+        QCOMPARE(QString::fromLatin1(quits), committed);
+    }
+
+    void tooLargeMessageStaysOnTheServer() {
+        // Dovecot announces the sizes: the large message is skipped, the others arrive.
+        deliver(1);
+        const QString big = maildir() + QStringLiteral("/new/big.test");
+        QFile f(big);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("From: big@example.org\nSubject: big\n\n");
+        for (int i = 0; i < 30000; ++i)
+            f.write(QByteArray(70, 'b') + '\n');
+        f.close();
+        f.setPermissions(QFileDevice::Permissions(0x6666));
+        deliver(1);
+        Rig rig(account());
+        rig.pop3.MaxMessageSize = 1 << 20;
+        try {
+            rig.transfer.ReceiveMessages();
+            QFAIL("no error");
+        } catch (const EclMailError& e) {
+            QVERIFY2(e.Message.contains(QLatin1String("larger than 1 MB")) && e.Message.contains(QLatin1String("stays on the server")),
+                     qPrintable(e.Message));
+        }
+        QCOMPARE(rig.messages.Count(), 2);
+        QCOMPARE(onServer(), 1);
     }
 
     // What QUIT commits, logged by the scripted server; the store's UIDs and subjects.
