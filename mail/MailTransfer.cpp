@@ -151,13 +151,18 @@ void TMailTransfer::SendMessage(TclMailMessageItem* record) {
 
     std::exception_ptr error;
     try {
-        clSMTP.Open();
+        // Addresses are taken and checked before the connection opens.
         TclMailMessage parser;
         parser.ParseLines(record->MailMessage());
-        clSMTP.MailFrom = TclMailMessage::AddressOf(parser.From());
+        const QString from = TclMailMessage::AddressOf(parser.From());
+        TclSMTP::CheckAddress(from);
         QStringList recipients;
-        for (const QString& r : parser.To() + parser.Cc() + parser.Bcc())
+        for (const QString& r : parser.To() + parser.Cc() + parser.Bcc()) {
             recipients << TclMailMessage::AddressOf(r);
+            TclSMTP::CheckAddress(recipients.last());
+        }
+        clSMTP.Open();
+        clSMTP.MailFrom = from;
         clSMTP.Recipients = recipients;
         clSMTP.MailData = WithoutBccHeader(record->MailMessage());
         clSMTP.Send();

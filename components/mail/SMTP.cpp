@@ -84,9 +84,23 @@ void TclSMTP::Open() {
     });
 }
 
+void TclSMTP::CheckAddress(const QString& address) {
+    for (QChar c : address)
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c.unicode() == 0) {
+            QString shown = address;
+            shown.replace(QLatin1Char('\r'), QLatin1String("\\r")).replace(QLatin1Char('\n'), QLatin1String("\\n"));
+            shown.replace(QChar(0), QLatin1String("\\0"));
+            throw EclMailError(QStringLiteral("The address \"%1\" holds a line break or a NUL character; nothing was sent")
+                                   .arg(shown.left(200)));
+        }
+}
+
 void TclSMTP::Send() {
     if (Recipients.isEmpty())
         throw EclMailError(QStringLiteral("The message has no recipients"));
+    CheckAddress(MailFrom);
+    for (const QString& r : Recipients)
+        CheckAddress(r);
     const QByteArray from = MailFrom.toUtf8();
     QList<QByteArray> to;
     for (const QString& r : Recipients)

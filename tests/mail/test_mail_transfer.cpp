@@ -412,6 +412,31 @@ private slots:
         QFile::remove(eml.fileName());
     }
 
+    void injectedAddressesAreRefused() {
+        const QStringList bad = {QStringLiteral("bob@example.org>\r\nRCPT TO:<evil@example.org"),
+                                 QStringLiteral("bob@example.org\nDATA"), QString::fromUtf8("bob@example.org\0x", 17)};
+        for (const QString& address : bad) {
+            Rig rig(account());
+            rig.smtp.Server = QStringLiteral("127.0.0.1");
+            rig.smtp.Port = smtpd.Port();
+            rig.smtp.Open();
+            rig.smtp.MailFrom = QStringLiteral("alice@example.org");
+            rig.smtp.Recipients = {QStringLiteral("carol@example.org"), address};
+            rig.smtp.MailData = {"Subject: x", "", "y"};
+            try {
+                rig.smtp.Send();
+                QFAIL("sent");
+            } catch (const EclMailError& e) {
+                QVERIFY2(e.Message.contains(QLatin1String("line break or a NUL")), qPrintable(e.Message));
+            }
+            rig.smtp.MailFrom = address;
+            rig.smtp.Recipients = {QStringLiteral("carol@example.org")};
+            QVERIFY_THROWS_EXCEPTION(EclMailError, rig.smtp.Send());
+            rig.smtp.Close();
+        }
+        QCOMPARE(QDir(smtpDir.path()).entryList({QStringLiteral("*.eml")}).size(), 0);
+    }
+
     void sendRefusals() {
         Rig rig(account());
         TclMailMessageItem* record = rig.messages.Add();
