@@ -5,11 +5,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSaveFile>
 #include <QStringList>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -20,6 +22,80 @@ void SaveFileAtomically(const QString& path, const QByteArray& data) {
     SaveFileAtomically(path, data, QFileDevice::Permissions());
 }
 
+#ifdef Q_OS_UNIX
+namespace {
+mode_t modeOf(QFileDevice::Permissions p) {
+    mode_t m = 0;
+    const std::pair<QFileDevice::Permission, mode_t> bits[] = {
+        {QFileDevice::ReadOwner, S_IRUSR}, {QFileDevice::WriteOwner, S_IWUSR}, {QFileDevice::ExeOwner, S_IXUSR},
+        {QFileDevice::ReadGroup, S_IRGRP}, {QFileDevice::WriteGroup, S_IWGRP}, {QFileDevice::ExeGroup, S_IXGRP},
+        {QFileDevice::ReadOther, S_IROTH}, {QFileDevice::WriteOther, S_IWOTH}, {QFileDevice::ExeOther, S_IXOTH}};
+    for (const auto& [flag, bit] : bits)
+        if (p & flag)
+            m |= bit;
+    return m;
+}
+} // namespace
+
+// The reason of a failure is the system's own ("No space left on device"), never a
+// generic one; the old file stays untouched until the new one is complete on disk.
+void SaveFileAtomically(const QString& path, const QByteArray& data, QFileDevice::Permissions permissions) {
+    // A link the user made stays a link: the file it points to is replaced.
+    QString target = path;
+    const QFileInfo info(path);
+    if (info.isSymLink())
+        target = info.symLinkTarget();
+    const QByteArray targetName = QFile::encodeName(target);
+    const QString folder = QFileInfo(target).absolutePath();
+    const auto fail = [&](int error) {
+        throw EInOutError(QStringLiteral("Cannot write \"%1\": %2").arg(path, QString::fromLocal8Bit(std::strerror(error))));
+    };
+    struct stat existing {};
+    const bool exists = stat(targetName.constData(), &existing) == 0 && S_ISREG(existing.st_mode);
+    QByteArray tempName;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        tempName = QFile::encodeName(folder + QStringLiteral("/.%1.%2.tmp").arg(QFileInfo(target).fileName()).arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+        fd = open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, permissions ? 0600 : 0666);
+        if (fd < 0 && errno != EEXIST)
+            fail(errno);
+    }
+    if (fd < 0)
+        fail(EEXIST);
+    const auto abandon = [&](int error) {
+        close(fd);
+        unlink(tempName.constData());
+        fail(error);
+    };
+    if (permissions) {
+        if (fchmod(fd, modeOf(permissions)) != 0)
+            abandon(errno);
+    } else if (exists && fchmod(fd, existing.st_mode & 07777) != 0) {
+        abandon(errno);
+    }
+    qsizetype done = 0;
+    while (done < data.size()) {
+        const ssize_t n = write(fd, data.constData() + done, size_t(data.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            abandon(n < 0 ? errno : ENOSPC);
+        done += n;
+    }
+    if (fsync(fd) != 0)
+        abandon(errno);
+    if (close(fd) != 0) {
+        const int error = errno;
+        unlink(tempName.constData());
+        fail(error);
+    }
+    if (rename(tempName.constData(), targetName.constData()) != 0) {
+        const int error = errno;
+        unlink(tempName.constData());
+        fail(error);
+    }
+}
+#else
 void SaveFileAtomically(const QString& path, const QByteArray& data, QFileDevice::Permissions permissions) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
@@ -34,6 +110,7 @@ void SaveFileAtomically(const QString& path, const QByteArray& data, QFileDevice
         throw EInOutError(QStringLiteral("Cannot write \"%1\": %2").arg(path, reason));
     }
 }
+#endif
 
 #ifdef Q_OS_UNIX
 namespace {
