@@ -199,6 +199,17 @@ void TMainForm::DisplayMessage(TclMailMessageItem* record) {
             working.replace(QStringLiteral("cid:") + image->ContentId,
                             QString::fromLatin1(QUrl::toPercentEncoding(image->FileName)), Qt::CaseInsensitive);
     }
+    // Parts that could not be written are named above the message; the rest shows.
+    const QStringList notes = MessageParser->Notes() + SkippedParts;
+    if (!notes.isEmpty()) {
+        QString list;
+        for (const QString& note : notes)
+            list += QStringLiteral("<li>") + note.toHtmlEscaped() + QStringLiteral("</li>");
+        working = QStringLiteral("<div style=\"background:#ffffe0;border:1px solid #c0c080;padding:4px;font:12px sans-serif\">"
+                                 "Some parts of this message are not shown:<ul>") +
+                  list + QStringLiteral("</ul></div>") + working;
+        StatusBar1->showMessage(notes.first());
+    }
     const QByteArray page = working.toUtf8();
     // The text is decoded already; the byte-order mark makes a browser read the file as UTF-8.
     WritePrivateFile(GetMessageTempDir() + QStringLiteral("htmlbody.htm"), "\xEF\xBB\xBF" + page);
@@ -225,6 +236,10 @@ void TMainForm::SaveAttachment(QListWidgetItem* row, bool open) {
     LastAttachmentName.clear();
     try {
         MessageParser->ParseLines(CurrentLines);
+        if (!LastAttachmentName.isEmpty() && !MessageParser->Notes().isEmpty()) {
+            LastAttachmentName.clear(); // nothing to open
+            reportError(EMailMessageError(MessageParser->Notes().join(QLatin1Char('\n'))));
+        }
     } catch (const std::exception& e) {
         reportError(e);
     }

@@ -140,6 +140,34 @@ private slots:
         QVERIFY(!QFile::exists(temp.filePath(QStringLiteral("evil.bin"))));
     }
 
+    void longNamesAndUnwritablePartsStillShow() {
+        const QByteArray longName = QByteArray(1000, 'p') + ".png";
+        const QList<QByteArray> source = {
+            "From: s@example.org", "Subject: names", "MIME-Version: 1.0", "Content-Type: multipart/mixed; boundary=\"B\"", "",
+            "--B", "Content-Type: text/html; charset=utf-8", "", "<p>visible text <img src=\"cid:pic@x\"></p>",
+            "--B", "Content-Type: image/png", "Content-ID: <pic@x>", "Content-Disposition: inline; filename=\"" + longName + "\"",
+            "Content-Transfer-Encoding: base64", "", "iVBORw0KGgo=",
+            "--B", "Content-Type: application/octet-stream", "Content-Disposition: attachment; filename=\"blocked.bin\"", "", "x",
+            "--B--"};
+        TMainForm w(freshFolder("names"));
+        TclMailMessageItem* record = w.Messages.Add(); // a draft: its bodies go to the working folder
+        record->SetMailMessage(source);
+        const QString folder = GetMessageTempDir();
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("blocked.bin"))); // a folder where the part should go
+        QVERIFY(w.ShowMessage(record));
+        QFile page(folder + QStringLiteral("htmlbody.htm"));
+        QVERIFY(page.open(QIODevice::ReadOnly));
+        const QString html = QString::fromUtf8(page.readAll());
+        QVERIFY2(html.contains(QLatin1String("visible text")) && html.contains(QLatin1String("not shown")) &&
+                     html.contains(QLatin1String("blocked.bin")),
+                 qPrintable(html));
+        QCOMPARE(w.lvAttach->count(), 1);
+        const QStringList written = QDir(folder).entryList({QStringLiteral("*.png")}, QDir::Files);
+        QCOMPARE(written.size(), 1); // the long name cut, its extension kept
+        QVERIFY(written[0].toUtf8().size() <= 200);
+        QDir(folder + QStringLiteral("blocked.bin")).removeRecursively();
+    }
+
     void draftIsRewrittenFromTheFields() {
         const QString dir = freshFolder("draft");
         TMainForm w(dir);
