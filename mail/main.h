@@ -112,6 +112,9 @@ public:
     QComboBox* cboAuthType;
     QCheckBox *cbPOP3SPA, *cbSMTPSPA, *cbPOP3UseSSL, *cbSMTPUseSSL, *cbLeaveMessage, *cbSendImmediately;
     QTabWidget* AccountPages;
+    // How the last connection of each client protected the log-on.
+    QLabel *lblPOP3Security, *lblSMTPSecurity;
+    void UpdateSecurityNotes();
 
 protected:
     // Refuses while a transfer runs.

@@ -36,6 +36,18 @@ void TclMailSession::Connect(const QString& host, int port, bool useSsl, int tim
     }
 }
 
+bool TclMailSession::IsEncrypted() const { return socket && socket->isEncrypted(); }
+
+void TclMailSession::StartTls() {
+    if (!socket)
+        throw EclMailError(QStringLiteral("Not connected"));
+    pending.clear();
+    pendingFrom = 0;
+    socket->startClientEncryption();
+    if (!socket->waitForEncrypted(timeout))
+        fail(QStringLiteral("Cannot secure the connection to the server"));
+}
+
 void TclMailSession::Disconnect() {
     if (!socket)
         return;
@@ -134,7 +146,7 @@ void TclMailClient::Run(const std::function<void(TclMailSession&)>& fn) {
         std::rethrow_exception(error);
 }
 
-void TclMailClient::OpenWith(const std::function<void(TclMailSession&)>& login) {
+void TclMailClient::OpenWith(const std::function<QString(TclMailSession&)>& login) {
     if (Server.trimmed().isEmpty())
         throw EclMailError(QStringLiteral("No server is given"));
     const QString host = Server.trimmed();
@@ -142,15 +154,18 @@ void TclMailClient::OpenWith(const std::function<void(TclMailSession&)>& login) 
     const bool ssl = UseSSL;
     const int timeout = TimeOutMs;
     const QList<QSslCertificate> ca = CaCertificates;
+    QString upgrade;
     Run([&](TclMailSession& s) {
         s.Connect(host, port, ssl, timeout, ca);
         try {
-            login(s);
+            upgrade = login(s);
         } catch (...) {
             s.Disconnect();
             throw;
         }
     });
+    Security = ssl ? QStringLiteral("SSL") : upgrade;
+    Connected = true;
     active = true;
 }
 

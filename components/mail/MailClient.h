@@ -28,6 +28,10 @@ public:
     void Connect(const QString& host, int port, bool useSsl, int timeoutMs, const QList<QSslCertificate>& extraCa = {});
     void Disconnect();
     bool IsOpen() const { return socket != nullptr; }
+    bool IsEncrypted() const;
+    // Upgrades the connection to TLS (after the server agreed to STLS / STARTTLS); the
+    // server's certificate is verified. Throws and disconnects when that fails.
+    void StartTls();
     // One line, without its CRLF. A line longer than MaxLineLength drops the connection
     // (nothing after it can be trusted to be in step) and throws.
     QByteArray ReadLine();
@@ -64,6 +68,10 @@ public:
 
     // True from a successful Open until Close (or a lost connection found by an operation).
     bool Active() const { return active; }
+    // How the last successful Open protected the log-on: "SSL", "STLS", "STARTTLS", or ""
+    // (in clear); Connected tells whether there was one.
+    QString Security;
+    bool Connected = false;
     // Drops the connection without a farewell (a POP3 server then discards deletions).
     void Abort();
 
@@ -71,7 +79,8 @@ protected:
     // Runs fn on the worker thread and waits for it; rethrows what it threw.
     void Run(const std::function<void(TclMailSession&)>& fn);
     // Opens the connection, then runs login; on any failure the connection is dropped.
-    void OpenWith(const std::function<void(TclMailSession&)>& login);
+    // login returns the name of an upgrade it made ("STLS", "STARTTLS") or "".
+    void OpenWith(const std::function<QString(TclMailSession&)>& login);
     // Runs farewell (errors kept), then always disconnects; rethrows farewell's error.
     void CloseWith(const std::function<void(TclMailSession&)>& farewell);
 

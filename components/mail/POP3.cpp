@@ -37,8 +37,25 @@ void TclPOP3::Open() {
     const QByteArray user = UserName.toUtf8();
     const QByteArray pass = Password.toUtf8();
     const bool apop = UseSPA;
-    OpenWith([&](TclMailSession& s) {
-        const QByteArray greeting = expectOk(s, QStringLiteral("The server refused the connection"));
+    const bool ssl = UseSSL;
+    OpenWith([&](TclMailSession& s) -> QString {
+        QByteArray greeting = expectOk(s, QStringLiteral("The server refused the connection"));
+        // A server that offers STLS gets the log-on only over the secured connection.
+        QString upgrade;
+        if (!ssl) {
+            s.WriteLine("CAPA");
+            if (s.ReadLine().startsWith("+OK")) {
+                bool stls = false;
+                for (const QByteArray& line : readMultiLine(s, 1 << 20, QStringLiteral("The server's capability list is too long")))
+                    stls = stls || line.trimmed().toUpper() == "STLS";
+                if (stls) {
+                    s.WriteLine("STLS");
+                    expectOk(s, QStringLiteral("The server offered a secured connection (STLS) but refused it"));
+                    s.StartTls();
+                    upgrade = QStringLiteral("STLS");
+                }
+            }
+        }
         const QString rejected = QStringLiteral("Your user name or password was rejected");
         if (apop) {
             const qsizetype from = greeting.indexOf('<');
@@ -55,6 +72,7 @@ void TclPOP3::Open() {
             s.WriteLine("PASS " + pass);
             expectOk(s, rejected);
         }
+        return upgrade;
     });
 }
 

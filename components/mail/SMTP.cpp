@@ -51,7 +51,8 @@ void TclSMTP::Open() {
     QByteArray host = QSysInfo::machineHostName().toLatin1();
     if (host.isEmpty())
         host = "localhost";
-    OpenWith([&](TclMailSession& s) {
+    const bool ssl = UseSSL;
+    OpenWith([&](TclMailSession& s) -> QString {
         expect(s, {220}, QStringLiteral("The server refused the connection"));
         s.WriteLine("EHLO " + host);
         Reply hello = readReply(s);
@@ -59,8 +60,20 @@ void TclSMTP::Open() {
             s.WriteLine("HELO " + host);
             hello = expect(s, {250}, QStringLiteral("The server refused the greeting"));
         }
+        // A server that offers STARTTLS gets everything after it over the secured connection.
+        QString upgrade;
+        bool startTls = false;
+        for (const QByteArray& line : hello.lines)
+            startTls = startTls || line.trimmed().toUpper() == "STARTTLS";
+        if (!ssl && startTls) {
+            commandReply(s, "STARTTLS", {220}, QStringLiteral("The server offered a secured connection (STARTTLS) but refused it"));
+            s.StartTls();
+            upgrade = QStringLiteral("STARTTLS");
+            s.WriteLine("EHLO " + host);
+            hello = expect(s, {250}, QStringLiteral("The server refused the greeting"));
+        }
         if (user.isEmpty())
-            return;
+            return upgrade;
         QList<QByteArray> mechanisms;
         for (const QByteArray& line : hello.lines)
             if (line.toUpper().startsWith("AUTH"))
@@ -81,6 +94,7 @@ void TclSMTP::Open() {
         } else {
             throw EclMailError(QStringLiteral("The server does not offer a log-in method this program knows"));
         }
+        return upgrade;
     });
 }
 

@@ -103,6 +103,7 @@ private slots:
         QCOMPARE(rig.progress.maximum, 3);
         QVERIFY(!rig.progress.shown);
         QVERIFY(!rig.pop3.Active());
+        QCOMPARE(rig.pop3.Security, QString()); // nothing offered: in clear, as configured
         const TclMailMessageItem* first = rig.messages.Items(0);
         QCOMPARE(first->Status(), msInbox);
         QVERIFY(!first->UID().isEmpty());
@@ -386,6 +387,61 @@ private slots:
         QCOMPARE(rig.pop3.CaCertificates.size(), 1);
         rig.transfer.ReceiveMessages();
         QCOMPARE(rig.messages.Count(), 1);
+    }
+
+    void receiveOverStls() {
+        QTemporaryDir dir(QStringLiteral("/tmp/mail-stls-XXXXXX"));
+        TestPeer peer;
+        QVERIFY2(peer.Start(TestPeer::Script(QStringLiteral("pop3d.sh")),
+                            {dir.path(), QStringLiteral("alice"), QStringLiteral("secret"), QStringLiteral("stls")}),
+                 qPrintable(peer.Error()));
+        QFile mail(dir.filePath(QStringLiteral("mail/alice/new/1.test")));
+        QVERIFY(mail.open(QIODevice::WriteOnly));
+        mail.write(message(1));
+        mail.close();
+        mail.setPermissions(QFileDevice::Permissions(0x6666));
+        TclMailAccounts a = account();
+        a.POP3Port = peer.Port();
+        Rig rig(a);
+        // Offered encryption that cannot be had: no log-on at all, in clear or otherwise.
+        try {
+            rig.transfer.ReceiveMessages();
+            QFAIL("no error");
+        } catch (const EclMailError& e) {
+            QVERIFY2(e.Message.startsWith(QLatin1String("Cannot secure the connection")), qPrintable(e.Message));
+        }
+        QFile log(dir.filePath(QStringLiteral("dovecot.log")));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY2(!log.readAll().contains("Login: user=<alice>"), "logged on without encryption");
+        rig.pop3.CaCertificates = QSslCertificate::fromPath(dir.filePath(QStringLiteral("cert.pem")));
+        rig.transfer.ReceiveMessages();
+        QCOMPARE(rig.messages.Count(), 1);
+        QCOMPARE(rig.pop3.Security, QStringLiteral("STLS"));
+    }
+
+    void sendOverStartTls() {
+        QTemporaryDir dir;
+        TestPeer peer;
+        QVERIFY2(peer.Start(TestPeer::Script(QStringLiteral("smtpd.py")),
+                            {dir.path(), QStringLiteral("alice"), QStringLiteral("secret"), QStringLiteral("starttls")}),
+                 qPrintable(peer.Error()));
+        TclMailAccounts a = account();
+        a.SMTPPort = peer.Port();
+        Rig rig(a);
+        TclMailMessageItem* record = rig.messages.Add();
+        record->SetMailMessage({"From: alice@example.org", "To: bob@example.org", "Subject: tls", "", "text"});
+        try {
+            rig.transfer.SendMessage(record);
+            QFAIL("no error");
+        } catch (const EclMailError& e) {
+            QVERIFY2(e.Message.startsWith(QLatin1String("Cannot secure the connection")), qPrintable(e.Message));
+        }
+        QCOMPARE(record->Status(), msOutbox);
+        rig.smtp.CaCertificates = QSslCertificate::fromPath(dir.filePath(QStringLiteral("cert.pem")));
+        rig.transfer.SendMessage(record); // AUTH goes through: the server takes it only over TLS
+        QCOMPARE(record->Status(), msSent);
+        QCOMPARE(rig.smtp.Security, QStringLiteral("STARTTLS"));
+        QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("*.eml")}).size(), 1);
     }
 
     void sendWithBcc() {

@@ -8,6 +8,7 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTemporaryDir>
@@ -226,6 +227,9 @@ private slots:
         QVERIFY(w.lvMessages->topLevelItem(0)->font(1).bold());
         QVERIFY(!w.ProgressWindow->isVisible());
         QVERIFY(w.lvMessages->isEnabled());
+        // The account page says how the log-on went.
+        QCOMPARE(w.lblPOP3Security->text(), QStringLiteral("Last connection: not encrypted (the server offered no encryption)"));
+        QCOMPARE(w.lblSMTPSecurity->text(), QString());
         TclMailMessageList onDisk; // written before the server was told to delete
         onDisk.LoadFromFile(dir + QStringLiteral("/messages.dat"));
         QCOMPARE(onDisk.Count(), 2);
