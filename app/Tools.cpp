@@ -3,6 +3,7 @@
 #include "app/MainMenu.h"
 #include "app/ToolLauncher.h"
 #include "browser/ImageList.h"
+#include "browser/TabSet.h"
 #include "ftp/ftp.h"
 #include "grabber/GrabSite.h"
 #include "mail/main.h"
@@ -27,6 +28,9 @@ void RegisterTools(TToolLauncher& launcher, TMainMenu& menu, const TToolButtons&
     launcher.SetFactory(QStringLiteral("Grab Website"), [](QWidget* parent) { return new TfrmGrabSite(parent); });
     launcher.SetFactory(QStringLiteral("RSS Reader"), [](QWidget* parent) { return new TfrmReader(parent); });
     const QString exeDir = s.ExeDir;
-    launcher.SetFactory(QStringLiteral("Email"), [exeDir](QWidget* parent) { return TMainForm::Create(exeDir, parent); });
+    TTabSet& tabs = s.Tabs;
+    launcher.SetFactory(QStringLiteral("Email"), [exeDir, &tabs](QWidget* parent) {
+        return TMainForm::Create(exeDir, parent, [&tabs](const QString& address) { tabs.OpenInNewTab(address); });
+    });
     launcher.SetFactory(QStringLiteral("FTP"), [](QWidget* parent) { return new TfrmFTP(TFtpDialogs::Standard(parent), parent); });
 }

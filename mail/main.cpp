@@ -120,9 +120,11 @@ TMainForm::TMainForm(const QString& exeDir, QWidget* parent)
     tvFoldersChange();
 }
 
-QWidget* TMainForm::Create(const QString& exeDir, QWidget* parent) {
+QWidget* TMainForm::Create(const QString& exeDir, QWidget* parent, std::function<void(const QString&)> openInNewTab) {
     try {
-        return new TMainForm(exeDir, parent);
+        auto* form = new TMainForm(exeDir, parent);
+        form->OpenInNewTab = std::move(openInNewTab);
+        return form;
     } catch (const Exception& e) {
         QMessageBox::critical(parent, QStringLiteral("E-mail"), e.Message);
         return nullptr;

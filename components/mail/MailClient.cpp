@@ -17,7 +17,9 @@ void TclMailSession::Connect(const QString& host, int port, bool useSsl, int tim
     Disconnect();
     timeout = timeoutMs;
     pending.clear();
+    pendingFrom = 0;
     socket = new QSslSocket;
+    socket->setReadBufferSize(MaxLineLength); // a fast server cannot flood memory ahead of the reader
     if (!extraCa.isEmpty()) {
         QSslConfiguration config = socket->sslConfiguration();
         config.addCaCertificates(extraCa);
@@ -34,6 +36,18 @@ void TclMailSession::Connect(const QString& host, int port, bool useSsl, int tim
     }
 }
 
+bool TclMailSession::IsEncrypted() const { return socket && socket->isEncrypted(); }
+
+void TclMailSession::StartTls() {
+    if (!socket)
+        throw EclMailError(QStringLiteral("Not connected"));
+    pending.clear();
+    pendingFrom = 0;
+    socket->startClientEncryption();
+    if (!socket->waitForEncrypted(timeout))
+        fail(QStringLiteral("Cannot secure the connection to the server"));
+}
+
 void TclMailSession::Disconnect() {
     if (!socket)
         return;
@@ -42,23 +56,42 @@ void TclMailSession::Disconnect() {
     socket = nullptr;
 }
 
+void TclMailSession::Abandon(const QString& what) {
+    Disconnect();
+    throw EclMailError(what);
+}
+
 QByteArray TclMailSession::ReadLine() {
     if (!socket)
         throw EclMailError(QStringLiteral("Not connected"));
+    qsizetype searchFrom = pendingFrom;
     while (true) {
-        const qsizetype end = pending.indexOf('\n');
+        const qsizetype end = pending.indexOf('\n', searchFrom);
         if (end >= 0) {
-            QByteArray line = pending.left(end);
-            pending.remove(0, end + 1);
+            QByteArray line = pending.mid(pendingFrom, end - pendingFrom);
+            pendingFrom = end + 1;
             if (line.endsWith('\r'))
                 line.chop(1);
+            if (line.size() > MaxLineLength)
+                Abandon(QStringLiteral("The server sent a line longer than %1 bytes").arg(MaxLineLength));
             return line;
+        }
+        searchFrom = pending.size();
+        if (pending.size() - pendingFrom > MaxLineLength + 1)
+            Abandon(QStringLiteral("The server sent a line longer than %1 bytes").arg(MaxLineLength));
+        // Consumed lines leave the buffer before more data comes in.
+        if (pendingFrom > 0) {
+            pending.remove(0, pendingFrom);
+            searchFrom -= pendingFrom;
+            pendingFrom = 0;
         }
         if (socket->bytesAvailable() == 0 && !socket->waitForReadyRead(timeout))
             fail(socket->state() == QAbstractSocket::ConnectedState
                      ? QStringLiteral("The server did not answer in time")
                      : QStringLiteral("The server closed the connection"));
-        pending += socket->readAll();
+        // Read no more than a line's worth at a time, so one read never holds much
+        // beyond what the caller keeps.
+        pending += socket->read(qMax<qint64>(64 * 1024, qMin<qint64>(socket->bytesAvailable(), MaxLineLength)));
     }
 }
 
@@ -113,7 +146,7 @@ void TclMailClient::Run(const std::function<void(TclMailSession&)>& fn) {
         std::rethrow_exception(error);
 }
 
-void TclMailClient::OpenWith(const std::function<void(TclMailSession&)>& login) {
+void TclMailClient::OpenWith(const std::function<QString(TclMailSession&)>& login) {
     if (Server.trimmed().isEmpty())
         throw EclMailError(QStringLiteral("No server is given"));
     const QString host = Server.trimmed();
@@ -121,15 +154,18 @@ void TclMailClient::OpenWith(const std::function<void(TclMailSession&)>& login) 
     const bool ssl = UseSSL;
     const int timeout = TimeOutMs;
     const QList<QSslCertificate> ca = CaCertificates;
+    QString upgrade;
     Run([&](TclMailSession& s) {
         s.Connect(host, port, ssl, timeout, ca);
         try {
-            login(s);
+            upgrade = login(s);
         } catch (...) {
             s.Disconnect();
             throw;
         }
     });
+    Security = ssl ? QStringLiteral("SSL") : upgrade;
+    Connected = true;
     active = true;
 }
 

@@ -28,7 +28,14 @@ public:
     void Connect(const QString& host, int port, bool useSsl, int timeoutMs, const QList<QSslCertificate>& extraCa = {});
     void Disconnect();
     bool IsOpen() const { return socket != nullptr; }
-    QByteArray ReadLine(); // one line, without its CRLF
+    bool IsEncrypted() const;
+    // Upgrades the connection to TLS (after the server agreed to STLS / STARTTLS); the
+    // server's certificate is verified. Throws and disconnects when that fails.
+    void StartTls();
+    // One line, without its CRLF. A line longer than MaxLineLength drops the connection
+    // (nothing after it can be trusted to be in step) and throws.
+    QByteArray ReadLine();
+    static constexpr qsizetype MaxLineLength = 1 << 20;
     void Write(const QByteArray& data);
     void WriteLine(const QByteArray& line) { Write(line + "\r\n"); }
 
@@ -36,7 +43,11 @@ private:
     QSslSocket* socket = nullptr;
     int timeout = 60000;
     QByteArray pending;
+    qsizetype pendingFrom = 0; // bytes of pending already handed out as lines
     [[noreturn]] void fail(const QString& what);
+public:
+    // Drops the connection and throws what (for a peer that cannot be followed further).
+    [[noreturn]] void Abandon(const QString& what);
 };
 
 class TclMailClient : public QObject {
@@ -57,6 +68,10 @@ public:
 
     // True from a successful Open until Close (or a lost connection found by an operation).
     bool Active() const { return active; }
+    // How the last successful Open protected the log-on: "SSL", "STLS", "STARTTLS", or ""
+    // (in clear); Connected tells whether there was one.
+    QString Security;
+    bool Connected = false;
     // Drops the connection without a farewell (a POP3 server then discards deletions).
     void Abort();
 
@@ -64,7 +79,8 @@ protected:
     // Runs fn on the worker thread and waits for it; rethrows what it threw.
     void Run(const std::function<void(TclMailSession&)>& fn);
     // Opens the connection, then runs login; on any failure the connection is dropped.
-    void OpenWith(const std::function<void(TclMailSession&)>& login);
+    // login returns the name of an upgrade it made ("STLS", "STARTTLS") or "".
+    void OpenWith(const std::function<QString(TclMailSession&)>& login);
     // Runs farewell (errors kept), then always disconnects; rethrows farewell's error.
     void CloseWith(const std::function<void(TclMailSession&)>& farewell);
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Loopback HTTP server for tests: serves a folder and a few scripted behaviours.
 
-Usage: httpd.py DOCROOT [PORT]   (PORT 0 or absent: a free port)
+Usage: httpd.py DOCROOT [PORT [LOGFILE]]   (PORT 0 or absent: a free port)
+With LOGFILE, every request line ("GET /path") is appended to it as it arrives.
 Prints "READY <port>" on stdout once it listens on 127.0.0.1.
 
 Special paths (everything else is a file under DOCROOT; "/dir/" serves dir/index.html):
@@ -29,8 +30,17 @@ class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     docroot = "."
 
+    logfile = None
+
     def log_message(self, *args):
         pass
+
+    def parse_request(self):
+        ok = super().parse_request()
+        if Handler.logfile:
+            with open(Handler.logfile, "a") as f:
+                f.write(f"{self.command} {self.path}\n")
+        return ok
 
     def send_body(self, code, body, ctype="text/html; charset=utf-8", extra=None):
         self.send_response(code)
@@ -115,6 +125,7 @@ class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
 def main():
     Handler.docroot = sys.argv[1] if len(sys.argv) > 1 else "."
     port = int(sys.argv[2]) if len(sys.argv) > 2 else 0
+    Handler.logfile = sys.argv[3] if len(sys.argv) > 3 else None
     server = Server(("127.0.0.1", port), Handler)
     print(f"READY {server.server_address[1]}", flush=True)
     server.serve_forever()
