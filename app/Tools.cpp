@@ -7,6 +7,7 @@
 #include "grabber/GrabSite.h"
 #include "mail/main.h"
 #include "rss/reader.h"
+#include "systools/ListView.h"
 
 void RegisterTools(TToolLauncher& launcher, TMainMenu& menu, const TToolButtons& buttons, const TToolServices& s) {
     auto tab = [&menu](const char* caption) { return menu.Action(QStringLiteral("Tab"), QString::fromLatin1(caption)); };
@@ -28,5 +29,6 @@ void RegisterTools(TToolLauncher& launcher, TMainMenu& menu, const TToolButtons&
     launcher.SetFactory(QStringLiteral("RSS Reader"), [](QWidget* parent) { return new TfrmReader(parent); });
     const QString exeDir = s.ExeDir;
     launcher.SetFactory(QStringLiteral("Email"), [exeDir](QWidget* parent) { return TMainForm::Create(exeDir, parent); });
+    launcher.SetFactory(QStringLiteral("My PC"), [](QWidget* parent) { return new TfrmListView({}, parent); });
     launcher.SetFactory(QStringLiteral("FTP"), [](QWidget* parent) { return new TfrmFTP(TFtpDialogs::Standard(parent), parent); });
 }

@@ -1,0 +1,149 @@
+// "My PC" in the main window: opened from the Tools menu and the tab menu, one at a time,
+// its form kept when its tab closes; and its commands acting on the folder it shows while
+// the FTP client's local pane moves the process's current directory elsewhere.
+#include "app/MainMenu.h"
+#include "app/ToolLauncher.h"
+#include "app/Unit1.h"
+#include "browser/TabSet.h"
+#include "components/urlhistory/UrlHistory.h"
+#include "ftp/ftp.h"
+#include "platform/Registry.h"
+#include "systools/ListView.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+class TestMyPC : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void launchAndClose_data();
+    void launchAndClose();
+    void actsOnItsOwnFolderWhileFtpMoves();
+
+private:
+    QString p(const QString& name) const { return QDir::cleanPath(dir.filePath(name)); }
+    QString p(const char* name) const { return p(QString::fromUtf8(name)); }
+    QAction* entry(const QString& menu, const QString& caption) const { return w->Menu->Action(menu, caption); }
+
+    QTemporaryDir dir;
+    std::unique_ptr<TRegistry> registry;
+    std::unique_ptr<TUrlHistory> history;
+    std::unique_ptr<TfrmQuillmoor> w;
+    QList<QString> answers;
+    QStringList errors;
+};
+
+void TestMyPC::initTestCase() {
+    QVERIFY(dir.isValid());
+    QDir().mkpath(p("mine"));
+    QDir().mkpath(p("ftp-side"));
+    for (const QString& folder : {QStringLiteral("mine"), QStringLiteral("ftp-side")}) {
+        QFile f(p(folder + QStringLiteral("/a.txt")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(folder.toUtf8());
+    }
+    QVERIFY(QDir::setCurrent(p("mine")));
+    registry = std::make_unique<TRegistry>(dir.filePath(QStringLiteral("registry")));
+    history = std::make_unique<TUrlHistory>(dir.filePath(QStringLiteral("History.json")));
+    w = std::make_unique<TfrmQuillmoor>(*registry, *history, dir.path());
+    w->ConfirmExit = [] { return int(QMessageBox::Yes); };
+    w->FormCreate();
+    // The file manager's questions answered here; everything else is the real program.
+    w->Launcher->SetFactory(QStringLiteral("My PC"), [this](QWidget* parent) {
+        TListViewDialogs d;
+        d.InputQuery = [this](const QString&, const QString&, QString& value) {
+            if (answers.isEmpty())
+                return false;
+            value = answers.takeFirst();
+            return true;
+        };
+        d.Question = [](const QString&) { return false; };
+        d.Message = [](const QString&) {};
+        d.ErrorReport = [this](const QString& text) { errors << text; };
+        return new TfrmListView(d, parent);
+    });
+    w->show();
+}
+
+void TestMyPC::cleanupTestCase() {
+    w->close();
+    w.reset();
+    QDir::setCurrent(QDir::tempPath());
+}
+
+void TestMyPC::launchAndClose_data() {
+    QTest::addColumn<bool>("viaTabMenu");
+    QTest::newRow("Tools menu") << false;
+    QTest::newRow("tab menu") << true;
+}
+
+void TestMyPC::launchAndClose() {
+    QFETCH(bool, viaTabMenu);
+    QAction* tools = entry(QStringLiteral("Tools"), QStringLiteral("My PC"));
+    QAction* tab = entry(QStringLiteral("Tab"), QStringLiteral("My PC"));
+    QVERIFY(tools && tab);
+    QVERIFY(tools->isEnabled() && tab->isEnabled());
+    QTabWidget* pc = w->Tabs->PageControl;
+    const int before = pc->count();
+    (viaTabMenu ? tab : tools)->trigger();
+    QCOMPARE(pc->count(), before + 1);
+    QCOMPARE(pc->tabText(pc->currentIndex()), QStringLiteral("My PC"));
+    QPointer<TfrmListView> form = pc->currentWidget()->findChild<TfrmListView*>();
+    QVERIFY(form);
+    QCOMPARE(form->windowTitle(), QStringLiteral("List View"));
+    QVERIFY(form->isVisible());
+    QVERIFY(!tools->isEnabled() && !tab->isEnabled());
+    tools->trigger(); // at most one open
+    QCOMPARE(pc->count(), before + 1);
+    w->Tabs->CloseButtonClicked(pc->currentIndex());
+    QCOMPARE(pc->count(), before);
+    QVERIFY(tools->isEnabled() && tab->isEnabled());
+    QVERIFY(form); // the form lives on until the program ends
+}
+
+void TestMyPC::actsOnItsOwnFolderWhileFtpMoves() {
+    entry(QStringLiteral("Tools"), QStringLiteral("My PC"))->trigger();
+    auto* mypc = w->Tabs->PageControl->currentWidget()->findChild<TfrmListView*>();
+    QVERIFY(mypc);
+    QCOMPARE(mypc->WorkingDir(), p("mine"));
+    // The FTP client's local pane changes the shared current directory.
+    QAction* ftpButton = w->findChild<QAction*>(QStringLiteral("FTPbtn"));
+    QVERIFY(ftpButton);
+    ftpButton->trigger();
+    auto* ftp = w->Tabs->PageControl->currentWidget()->findChild<TfrmFTP*>();
+    QVERIFY(ftp);
+    ftp->LocalDirEdit->setText(p("ftp-side"));
+    ftp->lChgDir->click();
+    QCOMPARE(QDir::currentPath(), p("ftp-side"));
+    // The file manager renames and makes folders where it shows, not where the process is.
+    QVERIFY(mypc->SelectFile(QStringLiteral("a.txt")));
+    answers = {QStringLiteral("renamed.txt"), QStringLiteral("made")};
+    mypc->RenameFile1Click();
+    mypc->MakeDir1Click();
+    QCOMPARE(errors, QStringList());
+    QVERIFY(QFileInfo::exists(p("mine/renamed.txt")));
+    QVERIFY(QFileInfo(p("mine/made")).isDir());
+    QVERIFY(QFileInfo::exists(p("ftp-side/a.txt")));
+    QVERIFY(!QFileInfo::exists(p("ftp-side/made")));
+    // Removing a folder the FTP pane stands in moves the current directory out of it.
+    mypc->ChangeWorkingDir(p("mine"));
+    QDir::setCurrent(p("mine/made"));
+    QVERIFY(mypc->SelectDir(p("mine/made")));
+    answers = {p("mine/made")};
+    mypc->RemoveDir1Click();
+    QVERIFY(!QFileInfo::exists(p("mine/made")));
+    QCOMPARE(QDir::currentPath(), p("mine"));
+}
+
+QTEST_MAIN(TestMyPC)
+#include "test_mypc.moc"
