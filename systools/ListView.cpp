@@ -315,12 +315,10 @@ bool TfrmListView::eventFilter(QObject* watched, QEvent* event) {
                 DirectoryListBox1Open();
                 return true;
             }
+            // While a name is edited in place the editor has the keys, not the view.
             if (watched == ShellReportView || watched == ShellIconView) {
-                auto* view = static_cast<QAbstractItemView*>(watched);
-                if (view->state() != QAbstractItemView::EditingState) {
-                    ShellListView1DblClick(view->currentIndex());
-                    return true;
-                }
+                ShellListView1DblClick(static_cast<QAbstractItemView*>(watched)->currentIndex());
+                return true;
             }
         }
     }

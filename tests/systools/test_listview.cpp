@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -361,17 +362,21 @@ void TestListView::fileCommands() {
     QCOMPARE(Files(*w), QStringList{u"c.txt"_s});
 
     // File Age, Last Access?, Open File.
-    QFile::setFileTime(p("work/c.txt"), QDateTime(QDate(2021, 3, 4), QTime(5, 6)), QFileDevice::FileModificationTime);
-    QFile::setFileTime(p("work/c.txt"), QDateTime(QDate(2020, 1, 2), QTime(3, 4)), QFileDevice::FileAccessTime);
+    {
+        QFile c(p("work/c.txt"));
+        QVERIFY(c.open(QIODevice::ReadWrite));
+        QVERIFY(c.setFileTime(QDateTime(QDate(2021, 3, 4), QTime(5, 6)), QFileDevice::FileModificationTime));
+        QVERIFY(c.setFileTime(QDateTime(QDate(2020, 1, 2), QTime(3, 4)), QFileDevice::FileAccessTime));
+    }
     QVERIFY(w->SelectFile(QStringLiteral("c.txt")));
     fake.messages.clear();
     w->FileAge1Click();
     w->LastAccess1Click();
     w->OpenFile1Click();
     QCOMPARE(fake.messages,
-             (QStringList{QStringLiteral(u"c.txt last modified date = "_s) +
+             (QStringList{u"c.txt last modified date = "_s +
                               QLocale().toString(QDate(2021, 3, 4), QLocale::ShortFormat),
-                          QStringLiteral(u"File was last accessed: "_s) +
+                          u"File was last accessed: "_s +
                               QLocale().toString(QDate(2020, 1, 2), QLocale::ShortFormat)}));
     QCOMPARE(fake.opened, QStringList{p(u"work/c.txt"_s)});
     // Gone meanwhile: File Age shows nothing.
