@@ -216,6 +216,16 @@ void TfrmListView::BuildShellViews() {
         view->installEventFilter(this);
     }
     ShellTreeView1->installEventFilter(this);
+    // The tree reads folders in the background: once the shown folder's ancestors are
+    // read, open the tree down to it.
+    connect(ShellTreeModel, &QFileSystemModel::directoryLoaded, this, [this](const QString& loaded) {
+        const QString shown = ShellFolder();
+        if (shown.isEmpty() || !FileOps::IsSameOrInside(loaded, shown))
+            return;
+        const QModelIndex index = ShellTreeModel->index(shown);
+        ShellTreeView1->setCurrentIndex(index);
+        ShellTreeView1->scrollTo(index);
+    });
 }
 
 void TfrmListView::BuildWindow() {
