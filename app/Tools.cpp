@@ -1,6 +1,7 @@
 #include "app/Tools.h"
 
 #include "app/MainMenu.h"
+#include "app/SystemTools.h"
 #include "app/ToolLauncher.h"
 #include "browser/ImageList.h"
 #include "ftp/ftp.h"
@@ -29,6 +30,9 @@ void RegisterTools(TToolLauncher& launcher, TMainMenu& menu, const TToolButtons&
     launcher.SetFactory(QStringLiteral("RSS Reader"), [](QWidget* parent) { return new TfrmReader(parent); });
     const QString exeDir = s.ExeDir;
     launcher.SetFactory(QStringLiteral("Email"), [exeDir](QWidget* parent) { return TMainForm::Create(exeDir, parent); });
+    // The system commands of the menus live beside the tools.
+    if (auto* window = qobject_cast<QWidget*>(menu.parent()))
+        new TSystemTools(window, menu, s.Registry, s.Tabs); // owned by the window
     launcher.SetFactory(QStringLiteral("My PC"), [](QWidget* parent) { return new TfrmListView({}, parent); });
     launcher.SetFactory(QStringLiteral("FTP"), [](QWidget* parent) { return new TfrmFTP(TFtpDialogs::Standard(parent), parent); });
 }

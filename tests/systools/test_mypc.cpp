@@ -2,18 +2,25 @@
 // its form kept when its tab closes; and its commands acting on the folder it shows while
 // the FTP client's local pane moves the process's current directory elsewhere.
 #include "app/MainMenu.h"
+#include "app/SystemTools.h"
 #include "app/ToolLauncher.h"
 #include "app/Unit1.h"
 #include "browser/TabSet.h"
 #include "components/urlhistory/UrlHistory.h"
 #include "ftp/ftp.h"
 #include "platform/Registry.h"
+#include "systools/About.h"
+#include "systools/LaunchTable.h"
 #include "systools/ListView.h"
 
 #include <QAction>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QTimer>
+#include <QTabWidget>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -29,6 +36,8 @@ private slots:
     void launchAndClose_data();
     void launchAndClose();
     void actsOnItsOwnFolderWhileFtpMoves();
+    void launcherEntries();
+    void systemCommands();
 
 private:
     QString p(const QString& name) const { return QDir::cleanPath(dir.filePath(name)); }
@@ -143,6 +152,61 @@ void TestMyPC::actsOnItsOwnFolderWhileFtpMoves() {
     mypc->RemoveDir1Click();
     QVERIFY(!QFileInfo::exists(p("mine/made")));
     QCOMPARE(QDir::currentPath(), p("mine"));
+}
+
+void TestMyPC::launcherEntries() {
+    // Every launcher entry is a real menu entry; one without a Linux counterpart stays
+    // disabled and says so.
+    for (const Launch::Entry& e : Launch::Table())
+        QVERIFY2(entry(e.Menu, e.Caption), qPrintable(e.Menu + u'|' + e.Caption));
+    QAction* verifier = entry(QStringLiteral("Windows"), QStringLiteral("Driver Verifier"));
+    QVERIFY(!verifier->isEnabled());
+    QVERIFY(!verifier->toolTip().isEmpty());
+}
+
+void TestMyPC::systemCommands() {
+    auto* tools = w->findChild<TSystemTools*>();
+    QVERIFY(tools);
+    QStringList messages, reports;
+    tools->Message = [&](const QString& t) { messages << t; };
+    tools->ErrorReport = [&](const QString& t) { reports << t; };
+    // Cancel on the default-browser question writes nothing.
+    tools->AskOkCancel = [](const QString&) { return false; };
+    entry(QStringLiteral("Options"), QStringLiteral("Set as Default Browser"))->trigger();
+    QVERIFY(!QFileInfo::exists(QFileInfo(registry->HiveFile()).path() + QStringLiteral("/HKEY_CLASSES_ROOT.ini")));
+    // The uptime from the system.
+    entry(QStringLiteral("Tools"), QStringLiteral("Utilities|Windows Uptime?"))->trigger();
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(messages[0].contains(QRegularExpression(
+                 QStringLiteral("^Windows was up for: \\d+ Days \\d+ Hours \\d+ Minutes \\d+ Seconds$"))),
+             qPrintable(messages[0]));
+    // "Allow Task Manager" switches the policy value and the task-manager entries.
+    QAction* allow = entry(QStringLiteral("Windows"), QStringLiteral("Allow Task Manager"));
+    QVERIFY(allow->isChecked());
+    allow->trigger();
+    QVERIFY(!allow->isChecked());
+    TRegistry user(QFileInfo(registry->HiveFile()).path());
+    QVERIFY(user.OpenKeyReadOnly(QStringLiteral("\\Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\System")));
+    QCOMPARE(user.ReadString(QStringLiteral("DisableTaskMgr")), QStringLiteral("1"));
+    QVERIFY(!entry(QStringLiteral("Windows"), QStringLiteral("Open Task Manager"))->isEnabled());
+    allow->trigger();
+    QVERIFY(allow->isChecked());
+    QVERIFY(!user.ValueExists(QStringLiteral("DisableTaskMgr")));
+    // About shows this machine's facts; its picture asks for the product page.
+    bool sawAbout = false;
+    QTimer::singleShot(0, this, [&] {
+        if (auto* about = qobject_cast<TAbout*>(QApplication::activeModalWidget())) {
+            sawAbout = true;
+            about->reject();
+        }
+    });
+    entry(QStringLiteral("Help"), QStringLiteral("About"))->trigger();
+    QVERIFY(sawAbout);
+    TAbout about(w.get());
+    QVERIFY(about.Memo1->toPlainText().startsWith(QStringLiteral("Physical memory:   ")));
+    QVERIFY(about.Memo1->toPlainText().contains(QStringLiteral("\nHard drive s/n: ")));
+    QCOMPARE(about.PageControl1->tabText(0), QStringLiteral("System"));
+    QCOMPARE(reports, QStringList());
 }
 
 QTEST_MAIN(TestMyPC)
