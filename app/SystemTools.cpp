@@ -5,6 +5,7 @@
 #include "platform/DefaultBrowser.h"
 #include "platform/ErrorReport.h"
 #include "platform/Errors.h"
+#include "platform/Files.h"
 #include "platform/Registry.h"
 #include "platform/Shell.h"
 #include "systools/About.h"
@@ -13,7 +14,13 @@
 #include "systools/Tweaks.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
 #include <QInputDialog>
 #include <QMenu>
 #include <QProcess>
@@ -36,8 +43,8 @@ bool IsTaskManagerEntry(const Launch::Entry& e) {
 }
 } // namespace
 
-TSystemTools::TSystemTools(QWidget* w, TMainMenu& menu, TRegistry& r, TTabSet& t)
-    : QObject(w), menu(menu), window(w), registry(r), tabs(t) {
+TSystemTools::TSystemTools(QWidget* w, TMainMenu& menu, TRegistry& r, TTabSet& t, const QString& exe)
+    : QObject(w), menu(menu), window(w), registry(r), tabs(t), exeDir(exe) {
     AskOkCancel = [this](const QString& text) {
         return QMessageBox::question(window, QApplication::applicationName(), text,
                                      QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) == QMessageBox::Ok;
@@ -52,6 +59,10 @@ TSystemTools::TSystemTools(QWidget* w, TMainMenu& menu, TRegistry& r, TTabSet& t
     Message = [this](const QString& text) { QMessageBox::information(window, QApplication::applicationName(), text); };
     ErrorReport = [](const QString& text) { TApplication::Report(text); };
     Open = [](const QString& target) { return ShellOpen(target); };
+    SaveFileName = [this](const QString& proposed) {
+        return QFileDialog::getSaveFileName(window, QStringLiteral("Save Screen To File"), proposed,
+                                            QStringLiteral("Bitmap (*.bmp)"));
+    };
     StartProgram = [](const QString& program, const QStringList& arguments) {
         return QProcess::startDetached(program, arguments);
     };
@@ -65,6 +76,9 @@ TSystemTools::TSystemTools(QWidget* w, TMainMenu& menu, TRegistry& r, TTabSet& t
     menu.Wire(help, QStringLiteral("Visit Quillmoor page"), [this] { VisitQuillmoorpage1Click(); });
     menu.Wire(help, QStringLiteral("Feedback"), [this] { Feedback1Click(); });
     menu.Wire(help, QStringLiteral("Windows Update"), [this] { WindowsUpdate1Click(); });
+    menu.Wire(help, QStringLiteral("Technical Problem"), [this] { echnicalProblem1Click(); });
+    menu.Wire(help, QStringLiteral("License"), [this] { License1Click(); });
+    menu.Wire(QStringLiteral("Tools"), QStringLiteral("Save Screen To File"), [this] { SaveScreenToFile1Click(); });
 
     // "Allow Task Manager" shows the policy's real state.
     if (QAction* allow = menu.Wire(QStringLiteral("Windows"), QStringLiteral("Allow Task Manager"),
@@ -207,4 +221,51 @@ void TSystemTools::Feedback1Click() {
     mail.setQuery(query);
     if (!Open(mail.toString()))
         ErrorReport(QStringLiteral("No mail program could start a message to %1.").arg(FeedbackAddress));
+}
+
+// The help texts ship beside the program; an installed program has them in its data folder.
+void TSystemTools::OpenHelpText(const QString& name) {
+    const QString bin = QCoreApplication::applicationDirPath();
+    for (const QString& dir : QStringList{exeDir, bin, bin + QStringLiteral("/../share/quillmoor")}) {
+        const QString path = QDir(dir).filePath(name);
+        if (QFileInfo::exists(path)) {
+            if (!Open(QDir::cleanPath(path)))
+                ErrorReport(QStringLiteral("No program could open \"%1\".").arg(QDir::cleanPath(path)));
+            return;
+        }
+    }
+    ErrorReport(QStringLiteral("The help text \"%1\" is missing.").arg(name));
+}
+
+void TSystemTools::echnicalProblem1Click() { OpenHelpText(QStringLiteral("Tech.txt")); }
+
+void TSystemTools::License1Click() { OpenHelpText(QStringLiteral("License.txt")); }
+
+void TSystemTools::SaveScreenToFile1Click() {
+    // The whole screen first, then the dialog (which would otherwise be in the picture).
+    QScreen* screen = window && window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    const QPixmap shot = screen ? screen->grabWindow(0) : QPixmap();
+    if (shot.isNull()) {
+        ErrorReport(QStringLiteral("Nothing could be captured from the screen."));
+        return;
+    }
+    const QString folder = exeDir + QStringLiteral("/Screen");
+    QDir().mkpath(folder);
+    QString file = SaveFileName(folder + QStringLiteral("/ScreenDump.bmp"));
+    if (file.isEmpty())
+        return;
+    if (!file.endsWith(QLatin1String(".bmp"), Qt::CaseInsensitive))
+        file += QStringLiteral(".bmp");
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    if (!shot.toImage().save(&buffer, "BMP")) {
+        ErrorReport(QStringLiteral("The screen picture could not be encoded."));
+        return;
+    }
+    try {
+        SaveFileAtomically(file, data);
+    } catch (const Exception& e) {
+        ErrorReport(e.Message);
+    }
 }

@@ -14,7 +14,7 @@ class QWidget;
 class TSystemTools : public QObject {
     Q_OBJECT
 public:
-    TSystemTools(QWidget* window, TMainMenu& menu, TRegistry& registry, TTabSet& tabs);
+    TSystemTools(QWidget* window, TMainMenu& menu, TRegistry& registry, TTabSet& tabs, const QString& exeDir);
 
     // The product's web page and feedback mailbox.
     static const QString ProductPage;
@@ -36,6 +36,11 @@ public:
     void VisitQuillmoorpage1Click();
     void Feedback1Click();
     void WindowsUpdate1Click();
+    void echnicalProblem1Click();
+    void License1Click();
+    void SaveScreenToFile1Click();
+    // The save dialog of the screen capture: the chosen file, "" on Cancel.
+    std::function<QString(const QString& proposed)> SaveFileName;
     void DisableTaskManager1Click();
     // Starts the program of a launcher entry ("Windows", "Open Task Manager").
     void LaunchClick(const QString& menu, const QString& caption);
@@ -53,4 +58,6 @@ private:
     QWidget* window;
     TRegistry& registry;
     TTabSet& tabs;
+    QString exeDir;
+    void OpenHelpText(const QString& name);
 };

@@ -32,7 +32,7 @@ void RegisterTools(TToolLauncher& launcher, TMainMenu& menu, const TToolButtons&
     launcher.SetFactory(QStringLiteral("Email"), [exeDir](QWidget* parent) { return TMainForm::Create(exeDir, parent); });
     // The system commands of the menus live beside the tools.
     if (auto* window = qobject_cast<QWidget*>(menu.parent()))
-        new TSystemTools(window, menu, s.Registry, s.Tabs); // owned by the window
+        new TSystemTools(window, menu, s.Registry, s.Tabs, s.ExeDir); // owned by the window
     launcher.SetFactory(QStringLiteral("My PC"), [](QWidget* parent) { return new TfrmListView({}, parent); });
     launcher.SetFactory(QStringLiteral("FTP"), [](QWidget* parent) { return new TfrmFTP(TFtpDialogs::Standard(parent), parent); });
 }

@@ -207,6 +207,37 @@ void TestMyPC::systemCommands() {
     QVERIFY(about.Memo1->toPlainText().contains(QStringLiteral("\nHard drive s/n: ")));
     QCOMPARE(about.PageControl1->tabText(0), QStringLiteral("System"));
     QCOMPARE(reports, QStringList());
+
+    // Help texts beside the program; a missing one is reported.
+    QStringList opened;
+    tools->Open = [&](const QString& path) {
+        opened << path;
+        return true;
+    };
+    QFile tech(p("Tech.txt"));
+    QVERIFY(tech.open(QIODevice::WriteOnly));
+    tech.close();
+    QFile::remove(p("License.txt"));
+    entry(QStringLiteral("Help"), QStringLiteral("Technical Problem"))->trigger();
+    QCOMPARE(opened, QStringList{p("Tech.txt")});
+    if (!QFileInfo::exists(QCoreApplication::applicationDirPath() + QStringLiteral("/License.txt"))) {
+        entry(QStringLiteral("Help"), QStringLiteral("License"))->trigger();
+        QCOMPARE(reports.size(), 1);
+        QVERIFY(reports.takeFirst().contains(QStringLiteral("License.txt")));
+    }
+
+    // The screen picture: a BMP under the chosen name (suffix added), or a clear error.
+    tools->SaveFileName = [this](const QString& proposed) {
+        return proposed == p("Screen/ScreenDump.bmp") ? p("shot") : QString();
+    };
+    entry(QStringLiteral("Tools"), QStringLiteral("Save Screen To File"))->trigger();
+    QFile shot(p("shot.bmp"));
+    if (shot.open(QIODevice::ReadOnly)) {
+        QCOMPARE(shot.read(2), QByteArray("BM"));
+        QCOMPARE(reports, QStringList());
+    } else {
+        QCOMPARE(reports, QStringList{QStringLiteral("Nothing could be captured from the screen.")});
+    }
 }
 
 QTEST_MAIN(TestMyPC)
