@@ -79,6 +79,14 @@ TSystemTools::TSystemTools(QWidget* w, TMainMenu& menu, TRegistry& r, TTabSet& t
     menu.Wire(help, QStringLiteral("Technical Problem"), [this] { echnicalProblem1Click(); });
     menu.Wire(help, QStringLiteral("License"), [this] { License1Click(); });
     menu.Wire(QStringLiteral("Tools"), QStringLiteral("Save Screen To File"), [this] { SaveScreenToFile1Click(); });
+    menu.Wire(QStringLiteral("Windows"), QStringLiteral("Task Bar"), [this] { HideTaskBar1Click(); });
+    if (QAction* icons = menu.Wire(QStringLiteral("Tools"), QStringLiteral("Utilities|Desktop Icons"),
+                                   [this] { DesktopIcons1Click(); }))
+        icons->setCheckable(true);
+    for (const char* name : {"Windows", "Tools|Utilities"})
+        if (QMenu* sub = menu.Menu(QString::fromLatin1(name)))
+            connect(sub, &QMenu::aboutToShow, this, &TSystemTools::RefreshDesktopMarks);
+    RefreshDesktopMarks();
 
     // "Allow Task Manager" shows the policy's real state.
     if (QAction* allow = menu.Wire(QStringLiteral("Windows"), QStringLiteral("Allow Task Manager"),
@@ -268,4 +276,31 @@ void TSystemTools::SaveScreenToFile1Click() {
     } catch (const Exception& e) {
         ErrorReport(e.Message);
     }
+}
+
+void TSystemTools::RefreshDesktopMarks() {
+    const std::pair<const char*, TDesktopWindows::Kind> marks[] = {
+        {"Windows|Task Bar", TDesktopWindows::Kind::Panels},
+        {"Tools|Utilities|Desktop Icons", TDesktopWindows::Kind::Desktop}};
+    for (const auto& [key, kind] : marks) {
+        const QString k = QString::fromLatin1(key);
+        QAction* a = menu.Action(k.section(u'|', 0, 0), k.section(u'|', 1));
+        if (!a)
+            continue;
+        const bool found = desktopWindows.Exists(kind);
+        a->setEnabled(found);
+        a->setToolTip(found ? QString() : QStringLiteral("The desktop shows no such window."));
+        a->setChecked(found && desktopWindows.IsVisible(kind));
+    }
+}
+
+void TSystemTools::HideTaskBar1Click() {
+    desktopWindows.SetVisible(TDesktopWindows::Kind::Panels, !desktopWindows.IsVisible(TDesktopWindows::Kind::Panels));
+    RefreshDesktopMarks();
+}
+
+void TSystemTools::DesktopIcons1Click() {
+    desktopWindows.SetVisible(TDesktopWindows::Kind::Desktop,
+                              !desktopWindows.IsVisible(TDesktopWindows::Kind::Desktop));
+    RefreshDesktopMarks();
 }

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include "platform/DesktopWindows.h"
 #include <functional>
 
 class TMainMenu;
@@ -39,6 +40,10 @@ public:
     void echnicalProblem1Click();
     void License1Click();
     void SaveScreenToFile1Click();
+    void HideTaskBar1Click();
+    void DesktopIcons1Click();
+    // The check marks of "Task Bar" and "Desktop Icons" from the windows' real state.
+    void RefreshDesktopMarks();
     // The save dialog of the screen capture: the chosen file, "" on Cancel.
     std::function<QString(const QString& proposed)> SaveFileName;
     void DisableTaskManager1Click();
@@ -59,5 +64,6 @@ private:
     TRegistry& registry;
     TTabSet& tabs;
     QString exeDir;
+    TDesktopWindows desktopWindows; // shows again at exit what it hid
     void OpenHelpText(const QString& name);
 };
