@@ -12,6 +12,8 @@
 #include "systools/LaunchTable.h"
 #include "systools/SystemFacts.h"
 #include "systools/Tweaks.h"
+#include "systools/UpdateDialog.h"
+#include "components/webcopy/WebCopy.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -34,6 +36,7 @@
 const QString TSystemTools::ProductPage = QStringLiteral("https://quillmoor.example/");
 const QString TSystemTools::FeedbackAddress = QStringLiteral("feedback@quillmoor.example");
 const QString TSystemTools::WindowsUpdateHost = QStringLiteral("update.microsoft.com");
+
 
 namespace {
 const QString PolicyKey = QStringLiteral("\\Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\System");
@@ -63,6 +66,12 @@ TSystemTools::TSystemTools(QWidget* w, TMainMenu& menu, TRegistry& r, TTabSet& t
         return QFileDialog::getSaveFileName(window, QStringLiteral("Save Screen To File"), proposed,
                                             QStringLiteral("Bitmap (*.bmp)"));
     };
+    WebCopy1 = new TWebCopy(this);
+    UpdateUrl = QStringLiteral("https://quillmoor.example/update/Quillmoor.zip");
+    UpdateFileDate = QDateTime(QDate(2006, 11, 8), QTime(0, 0), Qt::UTC);
+    DownloadFolder = SpecialFolderPath(SpecialFolder::Downloads);
+    if (DownloadFolder.isEmpty())
+        DownloadFolder = SpecialFolderPath(SpecialFolder::Home);
     StartProgram = [](const QString& program, const QStringList& arguments) {
         return QProcess::startDetached(program, arguments);
     };
@@ -80,6 +89,10 @@ TSystemTools::TSystemTools(QWidget* w, TMainMenu& menu, TRegistry& r, TTabSet& t
     menu.Wire(help, QStringLiteral("License"), [this] { License1Click(); });
     menu.Wire(QStringLiteral("Tools"), QStringLiteral("Save Screen To File"), [this] { SaveScreenToFile1Click(); });
     menu.Wire(QStringLiteral("Windows"), QStringLiteral("Task Bar"), [this] { HideTaskBar1Click(); });
+    menu.Wire(help, QStringLiteral("Check for Update"), [this] { CheckforUpdate1Click(); });
+    menu.Wire(QStringLiteral("Tab"), QStringLiteral("Check for Update"), [this] {
+        this->menu.Action(QStringLiteral("Help"), QStringLiteral("Check for Update"))->trigger();
+    });
     if (QAction* icons = menu.Wire(QStringLiteral("Tools"), QStringLiteral("Utilities|Desktop Icons"),
                                    [this] { DesktopIcons1Click(); }))
         icons->setCheckable(true);
@@ -303,4 +316,22 @@ void TSystemTools::DesktopIcons1Click() {
     desktopWindows.SetVisible(TDesktopWindows::Kind::Desktop,
                               !desktopWindows.IsVisible(TDesktopWindows::Kind::Desktop));
     RefreshDesktopMarks();
+}
+
+// One download at a time: while one runs, a second click brings its window forward.
+void TSystemTools::CheckforUpdate1Click() {
+    if (WebCopy1->IsBusy() && updateDialog) {
+        updateDialog->show();
+        updateDialog->raise();
+        updateDialog->activateWindow();
+        return;
+    }
+    if (!WebCopy1->Start({UpdateUrl, DownloadFolder, true, UpdateFileDate})) {
+        ErrorReport(QStringLiteral("The update download could not start (%1).").arg(UpdateUrl));
+        return;
+    }
+    delete updateDialog.data();
+    updateDialog = new TWebCopyDialog(*WebCopy1, window);
+    updateDialog->setAttribute(Qt::WA_DeleteOnClose);
+    updateDialog->show();
 }

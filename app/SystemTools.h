@@ -1,7 +1,9 @@
 #pragma once
 // The main window's system commands: default-browser registration, the browser start
 // page, the uptime, the About window and the help entries that open pages and mail.
+#include <QDateTime>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include "platform/DesktopWindows.h"
@@ -11,6 +13,8 @@ class TMainMenu;
 class TRegistry;
 class TTabSet;
 class QWidget;
+class TWebCopy;
+class TWebCopyDialog;
 
 class TSystemTools : public QObject {
     Q_OBJECT
@@ -41,6 +45,12 @@ public:
     void License1Click();
     void SaveScreenToFile1Click();
     void HideTaskBar1Click();
+    void CheckforUpdate1Click();
+    // The update archive, the date of the copy in hand, and where downloads go.
+    QString UpdateUrl;
+    QDateTime UpdateFileDate;
+    QString DownloadFolder;
+    TWebCopy* WebCopy1;
     void DesktopIcons1Click();
     // The check marks of "Task Bar" and "Desktop Icons" from the windows' real state.
     void RefreshDesktopMarks();
@@ -65,5 +75,6 @@ private:
     TTabSet& tabs;
     QString exeDir;
     TDesktopWindows desktopWindows; // shows again at exit what it hid
+    QPointer<TWebCopyDialog> updateDialog;
     void OpenHelpText(const QString& name);
 };

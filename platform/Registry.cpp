@@ -207,6 +207,22 @@ bool TRegistry::ValueExists(const QString& name) const {
     return loadHive(HiveFile()).Value(currentKey, storedName(name)).has_value();
 }
 
+TRegistry::DataType TRegistry::GetDataType(const QString& name) const {
+    const auto raw = loadHive(HiveFile()).Value(currentKey, storedName(name));
+    if (!raw)
+        return DataType::None;
+    QString text;
+    int number = 0;
+    QByteArray data;
+    if (decodeString(*raw, &text))
+        return DataType::String;
+    if (decodeDword(*raw, &number))
+        return DataType::Integer;
+    if (decodeBinary(*raw, &data))
+        return DataType::Binary;
+    return DataType::Unknown;
+}
+
 QStringList TRegistry::GetValueNames() const {
     QStringList names = loadHive(HiveFile()).ValueNames(currentKey);
     names.replaceInStrings(QRegularExpression(QStringLiteral("^@$")), QString());

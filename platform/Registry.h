@@ -32,6 +32,8 @@ public:
     QStringList GetKeyNames() const;    // direct subkeys of the open key
 
     bool ValueExists(const QString& name) const;
+    enum class DataType { None, String, Integer, Binary, Unknown };
+    DataType GetDataType(const QString& name) const;
     QStringList GetValueNames() const;
     // A missing value reads as ""; a number reads in decimal; a value of another type
     // throws ERegistryException.

@@ -226,6 +226,15 @@ void TestMyPC::systemCommands() {
         QVERIFY(reports.takeFirst().contains(QStringLiteral("License.txt")));
     }
 
+    // "Check for Update" from the tab menu is the Help menu's entry.
+    tools->UpdateUrl = QStringLiteral("http://127.0.0.1:9/"); // names no file: refused at once
+    entry(QStringLiteral("Help"), QStringLiteral("Check for Update"))->trigger();
+    entry(QStringLiteral("Tab"), QStringLiteral("Check for Update"))->trigger();
+    QCOMPARE(reports.size(), 2);
+    QCOMPARE(reports[0], reports[1]);
+    QVERIFY(reports[0].contains(QStringLiteral("could not start")));
+    reports.clear();
+
     // The screen picture: a BMP under the chosen name (suffix added), or a clear error.
     tools->SaveFileName = [this](const QString& proposed) {
         return proposed == p("Screen/ScreenDump.bmp") ? p("shot") : QString();
