@@ -27,7 +27,6 @@ TWebCopyDialog::TWebCopyDialog(TWebCopy& c, QWidget* parent)
     form->addRow(QStringLiteral("to"), ToLabel);
     form->addRow(QStringLiteral("Progress :"), Gauge);
     form->addRow(QStringLiteral("Transfer rate :"), RateLabel);
-    form->addRow(TimeLabel, StateLabel);
     CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
     CloseButton = new QPushButton(QStringLiteral("Close"), this);
     CloseButton->setEnabled(false);
@@ -37,6 +36,9 @@ TWebCopyDialog::TWebCopyDialog(TWebCopy& c, QWidget* parent)
     buttons->addWidget(CloseButton);
     auto* v = new QVBoxLayout(this);
     v->addLayout(form);
+    v->addWidget(TimeLabel);
+    v->addWidget(StateLabel);
+    StateLabel->setWordWrap(true);
     v->addLayout(buttons);
     setMinimumWidth(460);
 
