@@ -11,15 +11,12 @@ Special paths (everything else is a file under DOCROOT; "/dir/" serves dir/index
   /__stall/<bytes>              sends headers announcing 1 MB, <bytes> bytes, then hangs
   /__auth/<user>/<pass>/<path>  serves <path> only with that basic authorisation
   /__echo                       answers with the request line and headers as text
-<<<<<<< HEAD
   /__dated/<unixtime>/<path>    serves <path> as last modified at <unixtime>; 304 when the
                                 request's If-Modified-Since is not older
   /__cut/<bytes>                announces 1 MB, sends <bytes> bytes, then closes
-=======
   /__nohead/<code>/<path>       answers HEAD with <code> (405, 501), GET with <path>
   /__chain/<n>/<path>           n redirects (302) in a row, then serves <path>
   /__headers/<n>                answers 200 with <n> extra header lines
->>>>>>> main
 """
 import base64
 import email.utils
@@ -97,7 +94,6 @@ class Handler(http.server.BaseHTTPRequestHandler):
             if self.headers.get("Authorization") != want:
                 return self.send_body(401, b"auth", extra={"WWW-Authenticate": 'Basic realm="t"'})
             return self.serve_file("/" + "/".join(parts[4:]))
-<<<<<<< HEAD
         if kind == "__dated":
             stamp = int(parts[2])
             since = self.headers.get("If-Modified-Since")
@@ -121,7 +117,6 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.wfile.flush()
             self.close_connection = True
             return
-=======
         if kind == "__nohead":
             if self.command == "HEAD":
                 return self.send_body(int(parts[2]), b"", extra={"Allow": "GET"})
@@ -135,7 +130,6 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if kind == "__headers":
             extra = {f"X-Filler-{i}": "f" * 40 for i in range(int(parts[2]))}
             return self.send_body(200, b"headers", extra=extra)
->>>>>>> main
         if kind == "__echo":
             text = self.requestline + "\n" + str(self.headers)
             return self.send_body(200, text.encode(), "text/plain; charset=utf-8")
