@@ -1,6 +1,7 @@
 #include "app/Tools.h"
 
 #include "app/MainMenu.h"
+#include "app/SystemTools.h"
 #include "app/ToolLauncher.h"
 #include "browser/ImageList.h"
 #include "browser/TabSet.h"
@@ -8,6 +9,7 @@
 #include "grabber/GrabSite.h"
 #include "mail/main.h"
 #include "rss/reader.h"
+#include "systools/ListView.h"
 
 void RegisterTools(TToolLauncher& launcher, TMainMenu& menu, const TToolButtons& buttons, const TToolServices& s) {
     auto tab = [&menu](const char* caption) { return menu.Action(QStringLiteral("Tab"), QString::fromLatin1(caption)); };
@@ -32,5 +34,9 @@ void RegisterTools(TToolLauncher& launcher, TMainMenu& menu, const TToolButtons&
     launcher.SetFactory(QStringLiteral("Email"), [exeDir, &tabs](QWidget* parent) {
         return TMainForm::Create(exeDir, parent, [&tabs](const QString& address) { tabs.OpenInNewTab(address); });
     });
+    // The system commands of the menus live beside the tools.
+    if (auto* window = qobject_cast<QWidget*>(menu.parent()))
+        new TSystemTools(window, menu, s.Registry, s.Tabs, s.ExeDir); // owned by the window
+    launcher.SetFactory(QStringLiteral("My PC"), [](QWidget* parent) { return new TfrmListView({}, parent); });
     launcher.SetFactory(QStringLiteral("FTP"), [](QWidget* parent) { return new TfrmFTP(TFtpDialogs::Standard(parent), parent); });
 }

@@ -1,14 +1,18 @@
 // Program entry: splash, single instance, main window, message loop.
+#include "app/ExternalOpen.h"
 #include "app/Splash.h"
 #include "app/Unit1.h"
 #include "components/browser/EmbeddedWB.h"
 #include "components/urlhistory/UrlHistory.h"
 #include "platform/ErrorReport.h"
+#include "platform/InstanceChannel.h"
 #include "platform/Paths.h"
 #include "platform/Registry.h"
 #include "platform/SingleInstance.h"
 
+#include <QDir>
 #include <QMessageBox>
+#include <QTimer>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 
@@ -23,9 +27,15 @@ int main(int argc, char** argv) {
     splash->repaint();
     QCoreApplication::processEvents();
 
+    // One address or file may be given; a running instance opens it in a tab.
+    const QString address = TInstanceChannel::ArgumentAddress(FirstArgument(QCoreApplication::arguments()),
+                                                              QDir::currentPath());
     TSingleInstance instance(QStringLiteral("Quillmoor"));
+    TInstanceChannel channel(QStringLiteral("Quillmoor"));
     if (instance.AlreadyRunning()) {
         delete splash;
+        if (!address.isEmpty() && TInstanceChannel::Send(channel.SocketPath(), address))
+            return 0;
         QMessageBox::information(nullptr, QStringLiteral("Quillmoor"), QStringLiteral("This program is already running."));
         return 0;
     }
@@ -42,6 +52,11 @@ int main(int argc, char** argv) {
     {
         TfrmQuillmoor window(registry, history, ComputeExeDir());
         window.FormCreate();
+        channel.Listen();
+        QObject::connect(&channel, &TInstanceChannel::Received, &window,
+                         [&window](const QString& a) { OpenFromOutside(window, a); });
+        if (!address.isEmpty())
+            QTimer::singleShot(0, &window, [&window, address] { OpenFromOutside(window, address); });
         splash->hide();
         delete splash;
         window.showMaximized();

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 namespace {
@@ -76,6 +77,31 @@ bool decodeDword(const QString& raw, int* out) {
         *out = int(v);
     return ok;
 }
+
+// Binary data as .reg files write it: hex:00,46,73
+QString encodeBinary(const QByteArray& data) {
+    QStringList bytes;
+    for (char c : data)
+        bytes << QStringLiteral("%1").arg(uchar(c), 2, 16, QLatin1Char('0'));
+    return QStringLiteral("hex:") + bytes.join(QLatin1Char(','));
+}
+
+bool decodeBinary(const QString& raw, QByteArray* out) {
+    if (!raw.startsWith(QLatin1String("hex:"), Qt::CaseInsensitive))
+        return false;
+    out->clear();
+    for (const QString& part : raw.mid(4).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const uint b = part.trimmed().toUInt(&ok, 16);
+        if (!ok || b > 0xff)
+            return false;
+        out->append(char(b));
+    }
+    return true;
+}
+
+// A key's default value, the one without a name, is stored as "@" (as .reg files do).
+QString storedName(const QString& name) { return name.isEmpty() ? QStringLiteral("@") : name; }
 
 const char* hiveName(RootKey root) {
     switch (root) {
@@ -178,23 +204,46 @@ QStringList TRegistry::GetKeyNames() const {
 }
 
 bool TRegistry::ValueExists(const QString& name) const {
-    return loadHive(HiveFile()).Value(currentKey, name).has_value();
+    return loadHive(HiveFile()).Value(currentKey, storedName(name)).has_value();
 }
 
-QStringList TRegistry::GetValueNames() const { return loadHive(HiveFile()).ValueNames(currentKey); }
+TRegistry::DataType TRegistry::GetDataType(const QString& name) const {
+    const auto raw = loadHive(HiveFile()).Value(currentKey, storedName(name));
+    if (!raw)
+        return DataType::None;
+    QString text;
+    int number = 0;
+    QByteArray data;
+    if (decodeString(*raw, &text))
+        return DataType::String;
+    if (decodeDword(*raw, &number))
+        return DataType::Integer;
+    if (decodeBinary(*raw, &data))
+        return DataType::Binary;
+    return DataType::Unknown;
+}
+
+QStringList TRegistry::GetValueNames() const {
+    QStringList names = loadHive(HiveFile()).ValueNames(currentKey);
+    names.replaceInStrings(QRegularExpression(QStringLiteral("^@$")), QString());
+    return names;
+}
 
 QString TRegistry::ReadString(const QString& name) const {
-    const auto raw = loadHive(HiveFile()).Value(currentKey, name);
+    const auto raw = loadHive(HiveFile()).Value(currentKey, storedName(name));
     if (!raw)
         return {};
     QString text;
     if (decodeString(*raw, &text))
         return text;
+    int number = 0;
+    if (decodeDword(*raw, &number)) // a number asked for as text reads in decimal
+        return QString::number(uint(number));
     throw ERegistryException(QStringLiteral("Invalid data type for '%1'").arg(name));
 }
 
 int TRegistry::ReadInteger(const QString& name) const {
-    const auto raw = loadHive(HiveFile()).Value(currentKey, name);
+    const auto raw = loadHive(HiveFile()).Value(currentKey, storedName(name));
     int value = 0;
     if (raw && decodeDword(*raw, &value))
         return value;
@@ -212,21 +261,38 @@ void TRegistry::requireWritable() const {
 void TRegistry::WriteString(const QString& name, const QString& value) {
     requireWritable();
     IniDocument doc = loadHive(HiveFile());
-    if (doc.SetValue(currentKey, name, encodeString(value)))
+    if (doc.SetValue(currentKey, storedName(name), encodeString(value)))
         saveHive(HiveFile(), doc);
 }
 
 void TRegistry::WriteInteger(const QString& name, int value) {
     requireWritable();
     IniDocument doc = loadHive(HiveFile());
-    if (doc.SetValue(currentKey, name, QStringLiteral("dword:%1").arg(uint(value), 8, 16, QLatin1Char('0'))))
+    if (doc.SetValue(currentKey, storedName(name), QStringLiteral("dword:%1").arg(uint(value), 8, 16, QLatin1Char('0'))))
+        saveHive(HiveFile(), doc);
+}
+
+QByteArray TRegistry::ReadBinary(const QString& name) const {
+    const auto raw = loadHive(HiveFile()).Value(currentKey, storedName(name));
+    if (!raw)
+        return {};
+    QByteArray data;
+    if (decodeBinary(*raw, &data))
+        return data;
+    throw ERegistryException(QStringLiteral("Invalid data type for '%1'").arg(name));
+}
+
+void TRegistry::WriteBinary(const QString& name, const QByteArray& data) {
+    requireWritable();
+    IniDocument doc = loadHive(HiveFile());
+    if (doc.SetValue(currentKey, storedName(name), encodeBinary(data)))
         saveHive(HiveFile(), doc);
 }
 
 bool TRegistry::DeleteValue(const QString& name) {
     requireWritable();
     IniDocument doc = loadHive(HiveFile());
-    if (!doc.RemoveValue(currentKey, name))
+    if (!doc.RemoveValue(currentKey, storedName(name)))
         return false;
     saveHive(HiveFile(), doc);
     return true;
