@@ -56,6 +56,8 @@ public:
 
     void btnGoClick();
     void edURLUrlSelected();
+    // What Enter or a picked entry does: edURLUrlSelected once, after the key's handling.
+    void requestUrlSelected();
     void ToolbtnBackClick();
     void ToolBtnForwardClick();
     // Fills PopupMenu1 with the back (or forward) entries, at most 30.
@@ -101,4 +103,5 @@ private:
     QCompleter* completer;
     QStringListModel* completions;
     bool secureLook = true;
+    bool urlSelectedPending = false;
 };

@@ -1,10 +1,10 @@
 #include "components/browser/EmbeddedWB.h"
 
 #include "components/browser/WebPage.h"
+#include "platform/Wait.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QWebEngineHistory>
 #include <QWebEngineProfile>
@@ -79,7 +79,7 @@ QWebEngineProfile* TEmbeddedWB::SharedProfile() {
     return sharedProfile ? sharedProfile.data() : QWebEngineProfile::defaultProfile();
 }
 void TEmbeddedWB::SetProgramEnding(bool ending) { programEnding = ending; }
-bool TEmbeddedWB::ProgramEnding() { return programEnding || QCoreApplication::closingDown(); }
+bool TEmbeddedWB::ProgramEnding() { return programEnding || TWait::ProgramEnding(); }
 
 void TEmbeddedWB::startLoad(const QUrl& url, bool replace) {
     if (!url.isValid())
@@ -116,18 +116,17 @@ void TEmbeddedWB::Go(const QString& url) {
 
 bool TEmbeddedWB::WaitUntilComplete() {
     QPointer<TEmbeddedWB> self(this);
-    while (self && Busy() && !ProgramEnding())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    if (ProgramEnding())
+        return false;
+    TWait::Until([&] { return !self || !self->Busy() || programEnding; });
     return self && !ProgramEnding();
 }
 
 bool TEmbeddedWB::DocumentLoaded() const { return committed && !page()->url().isEmpty(); }
 
-void TEmbeddedWB::FocusDocument() {
-    setFocus(Qt::OtherFocusReason);
-    if (DocumentLoaded())
-        page()->runJavaScript(QStringLiteral("window.focus();"));
-}
+// The view's focus is the document's: no script call, whose late answer would take the
+// keyboard back from a box the user has moved to meanwhile.
+void TEmbeddedWB::FocusDocument() { setFocus(Qt::OtherFocusReason); }
 
 void TEmbeddedWB::GoBack() {
     if (history()->canGoBack()) {
@@ -210,8 +209,8 @@ QVariant TEmbeddedWB::EvaluateJavaScript(const QString& script) {
         *result = v;
         *done = true;
     });
-    while (self && !*done && !ProgramEnding())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    if (!*done && !ProgramEnding())
+        TWait::Until([&] { return !self || *done || programEnding; });
     return *result;
 }
 

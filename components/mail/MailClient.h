@@ -10,6 +10,7 @@
 #include <QSslCertificate>
 #include <QString>
 #include <QThread>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -31,12 +32,15 @@ public:
     QByteArray ReadLine(); // one line, without its CRLF
     void Write(const QByteArray& data);
     void WriteLine(const QByteArray& line) { Write(line + "\r\n"); }
+    // Set from the waiting thread when the program ends: every network wait gives up.
+    std::atomic<bool> Stopping{false};
 
 private:
     QSslSocket* socket = nullptr;
     int timeout = 60000;
     QByteArray pending;
     [[noreturn]] void fail(const QString& what);
+    bool waitFor(const std::function<bool(int)>& step);
 };
 
 class TclMailClient : public QObject {

@@ -1,6 +1,7 @@
 #include "components/rss/HttpFetch.h"
 
-#include <QEventLoop>
+#include "platform/Wait.h"
+
 #include <QMetaObject>
 #include <curl/curl.h>
 #include <thread>
@@ -97,13 +98,13 @@ void run(Transfer& t) {
 
 THttpResult HttpGetWaiting(const THttpRequest& request, const std::atomic<bool>* abort) {
     Transfer t{&request, abort, {}};
-    QEventLoop loop;
+    TWait wait;
     std::thread worker([&] {
         run(t);
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        wait.Finish();
     });
-    loop.exec();
-    t.cut = true;
+    if (wait.Run() != TWait::Done)
+        t.cut = true; // the program is ending: the transfer stops at its next progress report
     worker.join();
     return t.result;
 }
