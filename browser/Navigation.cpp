@@ -431,5 +431,5 @@ void TNavigation::PageControlChange() {
 void TNavigation::PopupBlocked() {
     edURL->setEditText(PopupBlockedText);
     setAddressColor(QColor(192, 220, 192));
-    PlaySoundFile(PopupSound);
+    PlaySystemSound(PopupSound); // through the desktop's sound theme, silent without one
 }
