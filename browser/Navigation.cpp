@@ -1,5 +1,6 @@
 #include "browser/Navigation.h"
 
+#include "browser/Downloads.h"
 #include "browser/ImageList.h"
 #include "browser/StatusBar.h"
 #include "browser/TabSet.h"
@@ -44,6 +45,7 @@ QToolButton* Button(QWidget* parent, const char* name, const QString& text, int 
 
 TNavigation::TNavigation(QWidget* w, TTabSet& t, TStatusBar& s, TRegistry& r, TUrlHistory* h)
     : QObject(w), window(w), tabs(t), statusBar(s), registry(r), history(h), typed(new TTypedUrls(r)) {
+    Downloads = new TDownloads(w);
     ToolbtnBack = Button(w, "ToolbtnBack", QStringLiteral("Back"), TImageList::Back);
     ToolBtnForward = Button(w, "ToolBtnForward", QStringLiteral("Forward"), TImageList::Forward);
     ToolBtnStop = Button(w, "ToolBtnStop", QStringLiteral("Stop"), TImageList::Stop);
@@ -108,7 +110,13 @@ TNavigation::TNavigation(QWidget* w, TTabSet& t, TStatusBar& s, TRegistry& r, TU
         if (!edURL->currentText().trimmed().isEmpty())
             requestUrlSelected();
     });
-    connect(edURL, qOverload<int>(&QComboBox::activated), this, [this](int) { requestUrlSelected(); });
+    // Only an entry picked from the list counts; the box also reports "activated" when the
+    // line loses the focus holding the text of an entry, which is no request to go.
+    edURL->view()->window()->installEventFilter(this);
+    connect(edURL, qOverload<int>(&QComboBox::activated), this, [this](int) {
+        if (listJustClosed)
+            requestUrlSelected();
+    });
     ReloadTypedList();
     const QStringList list = typed->Load();
     edURL->setEditText(list.isEmpty() ? QString() : list.first().trimmed());
@@ -149,6 +157,7 @@ void TNavigation::ConnectBrowser(TEmbeddedWB* wb, bool firstTab) {
     connect(wb, &TEmbeddedWB::DownloadComplete, this, [this, wb] { downloadComplete(wb); });
     connect(wb, &TEmbeddedWB::DocumentComplete, this, [this, wb](bool top, const QUrl&) { documentComplete(wb, top); });
     connect(wb, &TEmbeddedWB::SetSecureLockIcon, this, [this, wb](int level) { setSecureLockIcon(wb, level); });
+    connect(wb, &TEmbeddedWB::FileDownload, Downloads, &TDownloads::Start);
     // Every tab feeds the URL history.
     if (history) {
         connect(wb, &TEmbeddedWB::NavigateComplete2, this, [this](const QUrl& url) { history->Visit(url.toString()); });
@@ -185,6 +194,15 @@ void TNavigation::btnGoClick() {
     }
     if (QWidget* tab = tabs.PageControl->currentWidget())
         tabs.SetTabCaption(tab, window->windowTitle());
+}
+
+bool TNavigation::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Hide && watched == edURL->view()->window()) {
+        // The list reports its choice right after it closes, in the same turn.
+        listJustClosed = true;
+        QMetaObject::invokeMethod(this, [this] { listJustClosed = false; }, Qt::QueuedConnection);
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void TNavigation::requestUrlSelected() {

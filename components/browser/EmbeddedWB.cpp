@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QWebEngineDownloadRequest>
 #include <QWebEngineHistory>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
@@ -64,6 +65,24 @@ TEmbeddedWB::TEmbeddedWB(QWidget* parent) : QWebEngineView(parent) {
     connect(this, &QWebEngineView::urlChanged, this, &TEmbeddedWB::onUrlChanged);
     connect(webPage, &QWebEnginePage::linkHovered, this, [this](const QString& url) { emit StatusTextChange(url); });
     connect(webPage, &QWebEnginePage::windowCloseRequested, this, &TEmbeddedWB::onWindowCloseRequested);
+    connect(profile, &QWebEngineProfile::downloadRequested, this, &TEmbeddedWB::onDownloadRequested);
+}
+
+void TEmbeddedWB::onDownloadRequested(QWebEngineDownloadRequest* download) {
+    // Saving a page is asked for by the program itself and answered by whoever asked.
+    if (!download || download->page() != page() || download->isSavePageDownload())
+        return;
+    // The navigation that became this download ends here: nothing more loads.
+    const bool wasBusy = Busy();
+    pending = false;
+    loading = false;
+    emit FileDownload(download);
+    if (download->state() == QWebEngineDownloadRequest::DownloadRequested)
+        download->cancel();
+    if (wasBusy) {
+        emit DownloadComplete();
+        emit PropertyChange(QStringLiteral("Busy"));
+    }
 }
 
 TEmbeddedWB::~TEmbeddedWB() {

@@ -16,6 +16,7 @@
 #include <QVariant>
 #include <QWebEngineView>
 
+class QWebEngineDownloadRequest;
 class QWebEngineProfile;
 class TWebPage;
 
@@ -106,6 +107,10 @@ signals:
     void SetSecureLockIcon(int level);
     void ScriptError(int line, int character, int code, const QString& message, const QString& url,
                      bool& continueScript, bool& showDialog);
+    // A navigation of this browser turned into a file download (a .zip, a file served as
+    // an attachment). The handler accepts it (choosing where) or cancels it; unanswered
+    // it is cancelled. The navigation counts as complete either way.
+    void FileDownload(QWebEngineDownloadRequest* download);
 
 private:
     friend class TWebPage;
@@ -120,6 +125,7 @@ private:
     void onTitleChanged(const QString& title);
     void onUrlChanged(const QUrl& url);
     void onWindowCloseRequested();
+    void onDownloadRequested(QWebEngineDownloadRequest* download);
     void updateCommandStates(bool force);
     void startLoad(const QUrl& url, bool replace);
 

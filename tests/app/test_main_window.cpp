@@ -2,6 +2,7 @@
 #include "app/MainMenu.h"
 #include "app/ToolLauncher.h"
 #include "app/Unit1.h"
+#include "browser/Downloads.h"
 #include "browser/ImageList.h"
 #include "browser/Navigation.h"
 #include "browser/StatusBar.h"
@@ -17,10 +18,12 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -301,6 +304,58 @@ private slots:
         // The first tab stays.
         press(Qt::Key_W, Qt::ControlModifier);
         QCOMPARE(pc()->count(), 1);
+    }
+
+    // A link to a file asks where to save it (the download folder preset), never replaces
+    // a file without asking, and Go does not wait for a page that never comes.
+    void downloadsAskAndNeverOverwrite() {
+        resetTabs();
+        TDownloads& downloads = *nav().Downloads;
+        QTemporaryDir target;
+        const QString path = target.filePath(QStringLiteral("saved.zip"));
+        QStringList suggested;
+        downloads.AskSaveAs = [&](const QString& s) {
+            suggested << s;
+            return path;
+        };
+        int asked = 0;
+        bool replace = false;
+        downloads.ConfirmReplace = [&](const QString&) {
+            ++asked;
+            return replace;
+        };
+        QSignalSpy finished(&downloads, &TDownloads::Finished);
+        TEmbeddedWB* wb = tabs().WebBrowser1;
+        const QString before = wb->LocationURL();
+        wb->Go(url("archive.zip")); // returns: the navigation became a download
+        QVERIFY(!wb->Busy());
+        QTRY_COMPARE_WITH_TIMEOUT(suggested, QStringList{QDir(TDownloads::DownloadFolder()).filePath(QStringLiteral("archive.zip"))}, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
+        QCOMPARE(finished.at(0).at(1).toBool(), true);
+        QFile saved(path);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QVERIFY(saved.readAll().startsWith("PK not really a zip"));
+        saved.close();
+        QCOMPARE(wb->LocationURL(), before); // the page stays
+
+        // The file is there now: refused, it is left alone; allowed, it is replaced.
+        QVERIFY(saved.open(QIODevice::WriteOnly));
+        saved.write("mine");
+        saved.close();
+        wb->Go(url("archive.zip"));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, 20000);
+        QCOMPARE(asked, 1);
+        QCOMPARE(finished.at(1).at(1).toBool(), false);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), QByteArray("mine"));
+        saved.close();
+        replace = true;
+        wb->Go(url("archive.zip"));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 3, 20000);
+        QCOMPARE(finished.at(2).at(1).toBool(), true);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QVERIFY(saved.readAll().startsWith("PK not really a zip"));
+        QCOMPARE(QDir(target.path()).entryList(QDir::Files), QStringList{QStringLiteral("saved.zip")});
     }
 
     // Right click: the first tab cannot be closed; tool tabs cannot be copied.
