@@ -17,6 +17,7 @@
 #include "browser/TabSet.h"
 #include "components/browser/EmbeddedWB.h"
 #include "components/urlhistory/UrlHistory.h"
+#include "nettools/NetTools.h"
 #include "platform/ConnectionState.h"
 #include "platform/HotKeys.h"
 #include "platform/IniFile.h"
@@ -49,6 +50,7 @@
 #include <QWebEngineProfile>
 #include <QToolBar>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace {
 quint64 TickCount() {
@@ -101,9 +103,11 @@ TfrmQuillmoor::TfrmQuillmoor(TRegistry& reg, TUrlHistory& hist, const QString& e
     splitter->setHandleWidth(3);
     setCentralWidget(splitter);
     PageControl1->hide();
+    attachFavorites(splitter);
     GroupBox4->raise();
     Panel14->raise();
 
+    attachNetTools();
     wireMenus();
     wirePageCommands();
     Chrome = new TWindowChrome(*this, *Menu, *Tabs, registry, ExeDir, AdvToolBar3, AdvToolBar2);
@@ -332,6 +336,7 @@ void TfrmQuillmoor::FormCreate() {
     Timer1Timer();
     QDir().mkpath(ExeDir + QStringLiteral("/Screen")); // failure is not fatal
     Navigation->btnGoClick();
+    NetTools->Prepare();
 }
 
 void TfrmQuillmoor::showEvent(QShowEvent* event) {
@@ -452,4 +457,13 @@ bool TfrmQuillmoor::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+// The network tools fill the side panel's "IP" page.
+void TfrmQuillmoor::attachNetTools() {
+    QWidget* page = PageControl1->findChild<QWidget*>(QStringLiteral("IP"));
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    NetTools = new nettools::TNetTools(page);
+    layout->addWidget(NetTools);
 }

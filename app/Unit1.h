@@ -11,6 +11,7 @@
 #include <functional>
 
 class QLabel;
+class QSplitter;
 class QTabWidget;
 class QTimer;
 class QToolBar;
@@ -30,6 +31,12 @@ class TTabSet;
 class TToolLauncher;
 class TUrlHistory;
 class TWindowChrome;
+namespace datamgr {
+class TFavoritesPanel;
+} // namespace datamgr
+namespace nettools {
+class TNetTools;
+} // namespace nettools
 namespace search {
 class TSearchBox;
 class TWebServices;
@@ -61,6 +68,7 @@ public:
     THotKeyPanel* GroupBox4;
     TContactPanel* Panel14;
     QTabWidget* PageControl1; // side panel "Favorites", "Cookies", "IP"
+    datamgr::TFavoritesPanel* FavoritesPanel; // the side panel's show/hide and its Favorites tab
     QToolBar* AdvToolBar3;    // navigation toolbar with the main menu
     QToolBar* AdvToolBar2;    // address bar
     QWidget* SearchSlot;      // the search module puts its controls here
@@ -71,6 +79,7 @@ public:
     TConnectionState* Connection; // "Offline Mode"
     TPageCommands* PageCommands;
     TWindowChrome* Chrome;        // skins, caption bar, bar switches
+    nettools::TNetTools* NetTools; // the "IP" page of the side panel
 
     TEmbeddedWB* ActiveBrowser() const;
     QString DocumentTitle();
@@ -99,6 +108,8 @@ private:
     void wirePageCommands();
     void InternetOptions1Click();
     void attachSearch();
+    void attachFavorites(QSplitter* splitter); // app/AttachFavorites.cpp
+    void attachNetTools();
     void FormShow();
     void FormClose();
 
