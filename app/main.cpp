@@ -1,5 +1,6 @@
 // Program entry: splash, single instance, main window, message loop.
 #include "app/ExternalOpen.h"
+#include "app/ProgramIcon.h"
 #include "app/Splash.h"
 #include "app/Unit1.h"
 #include "components/browser/EmbeddedWB.h"
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationName(QStringLiteral("Quillmoor"));
     TApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Quillmoor"));
+    QApplication::setWindowIcon(ProgramIcon());
 
     auto* splash = new TfrmSplash;
     splash->show();

@@ -284,6 +284,12 @@ void TMainForm::buildLayout() {
     connect(tvFolders, &QTreeWidget::currentItemChanged, this, [this] { tvFoldersChange(); });
     connect(lvMessages, &QTreeWidget::itemDoubleClicked, this, [this] { lvMessagesDblClick(); });
     connect(PageControl1, &QTabWidget::tabBarClicked, this, &TMainForm::PageControlChange);
+    // The account page shows the account however it is reached (a click, Ctrl+Tab, an
+    // operation), so its OK never stores fields that were never filled.
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this](int page) {
+        if (page == 1)
+            ShowAccounts(Accounts);
+    });
     connect(btnCheckMail, &QToolButton::clicked, this, [this] {
         Composer->CheckMailStarted();
         PageControl1->setCurrentIndex(0);

@@ -2,12 +2,13 @@
 
 #include "components/browser/ContentView.h"
 #include "components/browser/WebPage.h"
+#include "platform/Wait.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QWebEngineDownloadRequest>
 #include <QWebEngineHistory>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineProfile>
@@ -73,6 +74,24 @@ void TEmbeddedWB::attachPage(QWebEngineProfile* profile) {
     setPage(webPage);
     connect(webPage, &QWebEnginePage::linkHovered, this, [this](const QString& url) { emit StatusTextChange(url); });
     connect(webPage, &QWebEnginePage::windowCloseRequested, this, &TEmbeddedWB::onWindowCloseRequested);
+    connect(profile, &QWebEngineProfile::downloadRequested, this, &TEmbeddedWB::onDownloadRequested);
+}
+
+void TEmbeddedWB::onDownloadRequested(QWebEngineDownloadRequest* download) {
+    // Saving a page is asked for by the program itself and answered by whoever asked.
+    if (!download || download->page() != page() || download->isSavePageDownload())
+        return;
+    // The navigation that became this download ends here: nothing more loads.
+    const bool wasBusy = Busy();
+    pending = false;
+    loading = false;
+    emit FileDownload(download);
+    if (download->state() == QWebEngineDownloadRequest::DownloadRequested)
+        download->cancel();
+    if (wasBusy) {
+        emit DownloadComplete();
+        emit PropertyChange(QStringLiteral("Busy"));
+    }
 }
 
 void TEmbeddedWB::MakeContentView() {
@@ -183,7 +202,7 @@ QWebEngineProfile* TEmbeddedWB::SharedProfile() {
     return sharedProfile ? sharedProfile.data() : QWebEngineProfile::defaultProfile();
 }
 void TEmbeddedWB::SetProgramEnding(bool ending) { programEnding = ending; }
-bool TEmbeddedWB::ProgramEnding() { return programEnding || QCoreApplication::closingDown(); }
+bool TEmbeddedWB::ProgramEnding() { return programEnding || TWait::ProgramEnding(); }
 
 void TEmbeddedWB::startLoad(const QUrl& url, bool replace) {
     if (!url.isValid())
@@ -220,18 +239,17 @@ void TEmbeddedWB::Go(const QString& url) {
 
 bool TEmbeddedWB::WaitUntilComplete() {
     QPointer<TEmbeddedWB> self(this);
-    while (self && Busy() && !ProgramEnding())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    if (ProgramEnding())
+        return false;
+    TWait::Until([&] { return !self || !self->Busy() || programEnding; });
     return self && !ProgramEnding();
 }
 
 bool TEmbeddedWB::DocumentLoaded() const { return committed && !page()->url().isEmpty(); }
 
-void TEmbeddedWB::FocusDocument() {
-    setFocus(Qt::OtherFocusReason);
-    if (DocumentLoaded())
-        page()->runJavaScript(QStringLiteral("window.focus();"));
-}
+// The view's focus is the document's: no script call, whose late answer would take the
+// keyboard back from a box the user has moved to meanwhile.
+void TEmbeddedWB::FocusDocument() { setFocus(Qt::OtherFocusReason); }
 
 void TEmbeddedWB::GoBack() {
     if (history()->canGoBack()) {
@@ -314,8 +332,8 @@ QVariant TEmbeddedWB::EvaluateJavaScript(const QString& script) {
         *result = v;
         *done = true;
     });
-    while (self && !*done && !ProgramEnding())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    if (!*done && !ProgramEnding())
+        TWait::Until([&] { return !self || *done || programEnding; });
     return *result;
 }
 

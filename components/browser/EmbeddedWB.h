@@ -17,6 +17,7 @@
 #include <QVariant>
 #include <QWebEngineView>
 
+class QWebEngineDownloadRequest;
 class QWebEngineProfile;
 class TContentSchemeHandler;
 class TWebPage;
@@ -122,6 +123,10 @@ signals:
                      bool& continueScript, bool& showDialog);
     // A content view's link was followed (clicked, or opened in a new window).
     void LinkClicked(const QUrl& url);
+    // A navigation of this browser turned into a file download (a .zip, a file served as
+    // an attachment). The handler accepts it (choosing where) or cancels it; unanswered
+    // it is cancelled. The navigation counts as complete either way.
+    void FileDownload(QWebEngineDownloadRequest* download);
 
 private:
     friend class TWebPage;
@@ -138,6 +143,7 @@ private:
     void onTitleChanged(const QString& title);
     void onUrlChanged(const QUrl& url);
     void onWindowCloseRequested();
+    void onDownloadRequested(QWebEngineDownloadRequest* download);
     void updateCommandStates(bool force);
     void startLoad(const QUrl& url, bool replace);
 

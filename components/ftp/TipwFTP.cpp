@@ -1,10 +1,11 @@
 #include "components/ftp/TipwFTP.h"
 
 #include "components/ftp/FtpListParser.h"
+#include "platform/Wait.h"
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QEventLoop>
+#include <QPointer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -295,26 +296,30 @@ struct TipwFTP::Impl {
     }
 
     // Runs curl_easy_perform on a worker thread and waits in a local event loop until it
-    // is done and every event it raised has been delivered.
+    // is done and every event it raised has been delivered. When the program ends during
+    // the wait, the transfer is interrupted and the worker is joined.
     CURLcode Perform() {
         CURLcode rc = CURLE_OK;
-        QEventLoop loop;
-        bool done = false;
-        QThread* worker = QThread::create([this, &rc, &done, &loop] {
+        TWait wait;
+        QPointer<TWait> guard(&wait);
+        QThread* worker = QThread::create([this, &rc, guard] {
             rc = curl_easy_perform(curl);
+            // Posted to the owner, behind every event the transfer raised.
             QMetaObject::invokeMethod(
                 owner,
-                [&done, &loop] {
-                    done = true;
-                    loop.quit();
+                [guard] {
+                    if (guard)
+                        guard->Finish();
                 },
                 Qt::QueuedConnection);
         });
         worker->start();
-        while (!done)
-            loop.exec();
+        emit owner->BusyChanged(true);
+        if (wait.Run() != TWait::Done)
+            interrupted = true;
         worker->wait();
         delete worker;
+        emit owner->BusyChanged(false);
         return rc;
     }
 
@@ -329,9 +334,35 @@ struct TipwFTP::Impl {
                            rc == CURLE_READ_ERROR || rc == CURLE_WRITE_ERROR;
         if (!local && lastCode >= 400)
             return EipwFTP(lastCode, lastReply);
-        const QString text =
-            errbuf[0] ? QString::fromUtf8(errbuf) : QString::fromUtf8(curl_easy_strerror(rc));
-        return EipwFTP(int(rc), text);
+        return EipwFTP(int(rc), Sentence(rc));
+    }
+
+    // What went wrong, as a sentence a user understands; libcurl's own text otherwise.
+    QString Sentence(CURLcode rc) const {
+        const QString where = owner->RemoteHost.trimmed() + u':' + QString::number(owner->RemotePort);
+        switch (rc) {
+        case CURLE_URL_MALFORMAT:
+            return QStringLiteral("\"%1\" is not a valid host name or address.").arg(owner->RemoteHost.trimmed());
+        case CURLE_COULDNT_RESOLVE_HOST:
+            return QStringLiteral("The server \"%1\" was not found.").arg(owner->RemoteHost.trimmed());
+        case CURLE_COULDNT_CONNECT:
+            return QStringLiteral("Could not connect to %1: no FTP server answers there.").arg(where);
+        case CURLE_OPERATION_TIMEDOUT:
+            return QStringLiteral("The server at %1 did not answer in time.").arg(where);
+        case CURLE_WEIRD_SERVER_REPLY:
+            return QStringLiteral("The server at %1 does not speak FTP.").arg(where);
+        case CURLE_LOGIN_DENIED:
+            return QStringLiteral("The server refused the user name or the password.");
+        case CURLE_FTP_ACCEPT_FAILED:
+        case CURLE_FTP_ACCEPT_TIMEOUT:
+            return QStringLiteral("The server could not open the data connection back to this computer.");
+        case CURLE_GOT_NOTHING:
+        case CURLE_RECV_ERROR:
+        case CURLE_SEND_ERROR:
+            return QStringLiteral("The connection to %1 was lost.").arg(where);
+        default:
+            return errbuf[0] ? QString::fromUtf8(errbuf) : QString::fromUtf8(curl_easy_strerror(rc));
+        }
     }
 
     // One complete job: options, then perform; throws on failure.

@@ -75,6 +75,8 @@ signals:
     void OnStartTransfer(int Direction);
     void OnTransfer(int Direction, qint64 BytesTransferred, const QByteArray& Text);
     void OnEndTransfer(int Direction);
+    // True while the component waits for the server (an operation runs), false after.
+    void BusyChanged(bool busy);
 
 public:
     struct Impl;

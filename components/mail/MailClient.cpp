@@ -1,6 +1,10 @@
 #include "components/mail/MailClient.h"
 
-#include <QEventLoop>
+#include "platform/Wait.h"
+
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QSemaphore>
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <exception>
@@ -8,7 +12,8 @@
 TclMailSession::~TclMailSession() { Disconnect(); }
 
 void TclMailSession::fail(const QString& what) {
-    const QString reason = socket ? socket->errorString() : QString();
+    const QString reason = Stopping ? QStringLiteral("the program is ending")
+                                    : socket ? socket->errorString() : QString();
     Disconnect();
     throw EclMailError(reason.isEmpty() ? what : what + QStringLiteral(": ") + reason);
 }
@@ -27,11 +32,11 @@ void TclMailSession::Connect(const QString& host, int port, bool useSsl, int tim
     }
     if (useSsl) {
         socket->connectToHostEncrypted(host, quint16(port));
-        if (!socket->waitForEncrypted(timeout))
+        if (!waitFor([this](int ms) { return socket->waitForEncrypted(ms); }))
             fail(QStringLiteral("Cannot open a secured connection to %1:%2").arg(host).arg(port));
     } else {
         socket->connectToHost(host, quint16(port));
-        if (!socket->waitForConnected(timeout))
+        if (!waitFor([this](int ms) { return socket->waitForConnected(ms); }))
             fail(QStringLiteral("Cannot connect to %1:%2").arg(host).arg(port));
     }
 }
@@ -44,8 +49,28 @@ void TclMailSession::StartTls() {
     pending.clear();
     pendingFrom = 0;
     socket->startClientEncryption();
-    if (!socket->waitForEncrypted(timeout))
+    if (!waitFor([this](int ms) { return socket->waitForEncrypted(ms); }))
         fail(QStringLiteral("Cannot secure the connection to the server"));
+}
+
+// One network wait of at most the time-out, in short slices so that Stopping is seen soon.
+// A slice that ends early without a time-out means the connection failed.
+bool TclMailSession::waitFor(const std::function<bool(int)>& step) {
+    const QDeadlineTimer deadline(timeout);
+    while (!Stopping) {
+        const qint64 left = deadline.remainingTime();
+        const int slice = left < 0 ? 100 : int(qMin<qint64>(left, 100));
+        QElapsedTimer spent;
+        spent.start();
+        if (step(slice))
+            return true;
+        if (deadline.hasExpired() || !socket || socket->state() == QAbstractSocket::UnconnectedState ||
+            socket->state() == QAbstractSocket::ClosingState)
+            return false;
+        if (socket->error() != QAbstractSocket::SocketTimeoutError && spent.elapsed() < slice / 2)
+            return false;
+    }
+    return false;
 }
 
 void TclMailSession::Disconnect() {
@@ -85,7 +110,7 @@ QByteArray TclMailSession::ReadLine() {
             searchFrom -= pendingFrom;
             pendingFrom = 0;
         }
-        if (socket->bytesAvailable() == 0 && !socket->waitForReadyRead(timeout))
+        if (socket->bytesAvailable() == 0 && !waitFor([this](int ms) { return socket->waitForReadyRead(ms); }))
             fail(socket->state() == QAbstractSocket::ConnectedState
                      ? QStringLiteral("The server did not answer in time")
                      : QStringLiteral("The server closed the connection"));
@@ -101,7 +126,7 @@ void TclMailSession::Write(const QByteArray& data) {
     if (socket->write(data) != data.size())
         fail(QStringLiteral("Cannot send to the server"));
     while (socket->bytesToWrite() > 0)
-        if (!socket->waitForBytesWritten(timeout))
+        if (!waitFor([this](int ms) { return socket->waitForBytesWritten(ms); }))
             fail(QStringLiteral("Cannot send to the server"));
 }
 
@@ -124,22 +149,22 @@ TclMailClient::~TclMailClient() {
 
 void TclMailClient::Run(const std::function<void(TclMailSession&)>& fn) {
     std::exception_ptr error;
-    bool done = false;
-    QEventLoop loop;
+    TWait wait;
+    QSemaphore finished;
     TclMailSession* s = session.get();
+    s->Stopping = false;
     QMetaObject::invokeMethod(context, [&, s] {
         try {
             fn(*s);
         } catch (...) {
             error = std::current_exception();
         }
-        QMetaObject::invokeMethod(&loop, [&] {
-            done = true;
-            loop.quit();
-        }, Qt::QueuedConnection);
+        wait.Finish();
+        finished.release();
     }, Qt::QueuedConnection);
-    while (!done)
-        loop.exec();
+    if (wait.Run() != TWait::Done)
+        s->Stopping = true; // the program is ending: the session gives up at its next wait
+    finished.acquire();
     if (!session->IsOpen())
         active = false;
     if (error)

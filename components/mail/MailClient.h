@@ -10,6 +10,7 @@
 #include <QSslCertificate>
 #include <QString>
 #include <QThread>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -38,6 +39,8 @@ public:
     static constexpr qsizetype MaxLineLength = 1 << 20;
     void Write(const QByteArray& data);
     void WriteLine(const QByteArray& line) { Write(line + "\r\n"); }
+    // Set from the waiting thread when the program ends: every network wait gives up.
+    std::atomic<bool> Stopping{false};
 
 private:
     QSslSocket* socket = nullptr;
@@ -45,6 +48,7 @@ private:
     QByteArray pending;
     qsizetype pendingFrom = 0; // bytes of pending already handed out as lines
     [[noreturn]] void fail(const QString& what);
+    bool waitFor(const std::function<bool(int)>& step);
 public:
     // Drops the connection and throws what (for a peer that cannot be followed further).
     [[noreturn]] void Abandon(const QString& what);

@@ -1,10 +1,13 @@
 // Receiving from Dovecot and sending through an aiosmtpd server, both started here.
 #include "mail/MailTransfer.h"
+#include "platform/Wait.h"
 #include "tests/support/TestPeer.h"
 
 #include <QDir>
 #include <QFile>
+#include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 #include <csignal>
 
@@ -518,6 +521,27 @@ private slots:
         }
         QCOMPARE(record->Status(), msOutbox);
         QCOMPARE(QDir(smtpDir.path()).entryList({QStringLiteral("*.eml")}).size(), 0);
+    }
+
+    // Runs last: a server that accepts and never greets; the log-on ends when the program
+    // does, at once, not after the time-out.
+    void quitDuringLogonEnds() {
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        TclMailAccounts a = account();
+        a.POP3Port = silent.serverPort();
+        Rig rig(a);
+        rig.pop3.TimeOutMs = 600000;
+        QTimer::singleShot(300, [] { QCoreApplication::exit(0); });
+        try {
+            rig.transfer.ReceiveMessages();
+            QFAIL("no error");
+        } catch (const EclMailError& e) {
+            QVERIFY2(e.Message.contains(QLatin1String("the program is ending")), qPrintable(e.Message));
+        }
+        QVERIFY(TWait::ProgramEnding());
+        QVERIFY(!rig.pop3.Active());
+        QCOMPARE(rig.messages.Count(), 0);
     }
 };
 

@@ -6,7 +6,11 @@
 #include "platform/IniFile.h"
 #include "tests/support/TestPeer.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -233,6 +237,38 @@ private slots:
         TclMailMessageList onDisk; // written before the server was told to delete
         onDisk.LoadFromFile(dir + QStringLiteral("/messages.dat"));
         QCOMPARE(onDisk.Count(), 2);
+    }
+
+    // Reaching "Setup" with Ctrl+Tab shows the stored account, and OK keeps it.
+    void setupPageReachedByKeyboard() {
+        const QString dir = freshFolder("keyboard");
+        TclMailAccounts stored;
+        stored.Name = QStringLiteral("Alice");
+        stored.POP3Server = QStringLiteral("pop.example.org");
+        stored.SaveToFile(dir + QStringLiteral("/accounts.dat"));
+        TMainForm w(dir);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QTest::mouseClick(w.lvMessages->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+        QCOMPARE(w.PageControl1->currentIndex(), 0);
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY(focus && w.isAncestorOf(focus));
+        QTest::keyClick(focus, Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(w.PageControl1->currentIndex(), 1);
+        QCOMPARE(w.edtName->text(), QStringLiteral("Alice"));
+        QCOMPARE(w.edtPOP3Server->text(), QStringLiteral("pop.example.org"));
+        QAction* ok = nullptr;
+        for (QAction* a : w.PageControl1->widget(1)->findChildren<QAction*>())
+            if (a->text() == QLatin1String("OK"))
+                ok = a;
+        QVERIFY(ok);
+        ok->trigger();
+        TclMailAccounts onDisk;
+        onDisk.LoadFromFile(dir + QStringLiteral("/accounts.dat"));
+        QCOMPARE(onDisk.Name, QStringLiteral("Alice"));
+        QCOMPARE(onDisk.POP3Server, QStringLiteral("pop.example.org"));
     }
 
     void accountPageAndSharedData() {
