@@ -11,6 +11,8 @@ Special paths (everything else is a file under DOCROOT; "/dir/" serves dir/index
   /__stall/<bytes>              sends headers announcing 1 MB, <bytes> bytes, then hangs
   /__auth/<user>/<pass>/<path>  serves <path> only with that basic authorisation
   /__echo                       answers with the request line and headers as text
+  /__query?<query>              an HTML page showing the query
+  /__big/<bytes>                <bytes> bytes of application/octet-stream, sent in chunks
 """
 import base64
 import http.server
@@ -85,6 +87,20 @@ class Handler(http.server.BaseHTTPRequestHandler):
             if self.headers.get("Authorization") != want:
                 return self.send_body(401, b"auth", extra={"WWW-Authenticate": 'Basic realm="t"'})
             return self.serve_file("/" + "/".join(parts[4:]))
+        if kind.startswith("__query"):
+            query = urllib.parse.urlsplit(self.path).query
+            return self.send_body(200, f"<html><body>query: {query}</body></html>".encode())
+        if kind == "__big":
+            size = int(parts[2])
+            self.send_response(200)
+            self.send_header("Content-Type", "application/octet-stream")
+            self.send_header("Content-Length", str(size))
+            self.end_headers()
+            chunk = b"b" * 65536
+            while size > 0:
+                self.wfile.write(chunk[:size])
+                size -= len(chunk)
+            return
         if kind == "__echo":
             text = self.requestline + "\n" + str(self.headers)
             return self.send_body(200, text.encode(), "text/plain; charset=utf-8")
