@@ -9,6 +9,7 @@
 #include "platform/SingleInstance.h"
 
 #include <QMessageBox>
+#include <QTimer>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 
@@ -45,6 +46,12 @@ int main(int argc, char** argv) {
         splash->hide();
         delete splash;
         window.showMaximized();
+        // A damaged history file was kept aside at start: said once, over the window.
+        const QString historyError = history.TakeLoadError();
+        if (!historyError.isEmpty())
+            QTimer::singleShot(0, &window, [&window, historyError] {
+                QMessageBox::warning(&window, QStringLiteral("Quillmoor"), historyError);
+            });
         result = app.exec();
     }
     TEmbeddedWB::SetProgramEnding(true);
