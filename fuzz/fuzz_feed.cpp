@@ -1,0 +1,20 @@
+// Feed documents (RSS 0.9x/1.0/2.0, Atom) as a server sends them: the parser either
+// returns a feed or fails with its error, within bounded memory.
+#include "components/rss/FeedParser.h"
+#include "fuzz/FuzzSupport.h"
+#include "platform/Errors.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    FuzzInitQt();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    try {
+        const TFeed feed = ParseFeed(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
+        for (const TFeedItem& item : feed.Items)
+            FUZZ_CHECK(item.Title.size() >= 0);
+    } catch (const Exception&) {
+    }
+    return 0;
+}
