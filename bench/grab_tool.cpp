@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
     }
     TclMultiDownLoader dl;
     dl.GrabOptions = argc > 4 && QByteArray(argv[4]) == "all" ? TclGrabOptions(gaGrabAll)
-                                                               : TclGrabOptions(gaGrabImages);
+                                                              : TclGrabOptions(gaGrabImages);
     dl.LocalFolder = QString::fromLocal8Bit(argv[2]);
     int completed = 0;
     QObject::connect(&dl, &TclMultiDownLoader::OnProcessCompleted,

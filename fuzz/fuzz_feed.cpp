@@ -10,8 +10,19 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // Any input either parses or fails with the component's error; the sanitizers and
+    // libFuzzer's memory limit watch the rest (entity expansion, nesting, decoding).
     try {
-        const TFeed feed = ParseFeed(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
+        (void)ParseFeed(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
+    } catch (const Exception&) {
+    }
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    try {
+        const TFeed feed =
+            ParseFeed(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
         for (const TFeedItem& item : feed.Items)
             FUZZ_CHECK(item.Title.size() >= 0);
     } catch (const Exception&) {

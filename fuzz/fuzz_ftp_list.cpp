@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (const auto entry = ParseFtpListLine(line)) {
             FUZZ_CHECK(!entry->Name.isEmpty());
             FUZZ_CHECK(line.contains(entry->Name));
-            FUZZ_CHECK(entry->Size >= 0 || !entry->IsDir);
+            FUZZ_CHECK(entry->Size >= 0);
         }
     }
     return 0;

@@ -26,8 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!FollowLink(text, resolved, root, 0, 0))
             continue;
         FUZZ_CHECK(SameSite(resolved, root));
-        const QString file =
-            ClaimLocalFile(claimed, LocalFileFor(folder, resolved.toString(QUrl::FullyEncoded).toLower()));
+        const QString file = ClaimLocalFile(
+            claimed, LocalFileFor(folder, resolved.toString(QUrl::FullyEncoded).toLower()));
         if (file.isEmpty())
             continue;
         FUZZ_CHECK(IsInsideFolder(folder, file));

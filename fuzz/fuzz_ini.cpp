@@ -18,6 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             FUZZ_CHECK(doc.Value(section, name).has_value());
     doc.SetValue(QStringLiteral("Fuzz"), QStringLiteral("Key"), QStringLiteral("v\u00e4lue"));
     const IniDocument reread = IniDocument::Parse(doc.Serialize());
-    FUZZ_CHECK(reread.Value(QStringLiteral("Fuzz"), QStringLiteral("Key")) == QStringLiteral("v\u00e4lue"));
+    FUZZ_CHECK(reread.Value(QStringLiteral("Fuzz"), QStringLiteral("Key")) ==
+               QStringLiteral("v\u00e4lue"));
     return 0;
 }

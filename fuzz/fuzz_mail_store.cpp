@@ -39,7 +39,8 @@ void writeSeeds() {
         item->SetMarkedAsRead(n % 3 == 0);
         TclMailMessageList one;
         one.Add()->Assign(*item);
-        SaveFileAtomically(QDir(out).filePath(QStringLiteral("store-%1.dat").arg(n)), one.SaveToBytes());
+        SaveFileAtomically(QDir(out).filePath(QStringLiteral("store-%1.dat").arg(n)),
+                           one.SaveToBytes());
         ++n;
     }
     SaveFileAtomically(QDir(out).filePath(QStringLiteral("store-all.dat")), list.SaveToBytes());

@@ -31,7 +31,7 @@ private:
     struct Line {
         QString name; // empty for a comment or blank line
         QString value;
-        QByteArray raw; // the line as read, without its "\n"
+        QByteArray raw;      // the line as read, without its "\n"
         bool asRead = false; // raw holds the line: it is neither new nor changed
     };
     struct Section {

@@ -31,11 +31,11 @@ struct Job {
     qint64 notBefore = 0;
     CURL* easy = nullptr;
     const TCrawlSettings* settings = nullptr;
-    bool decided = false;  // status and type were looked at
-    bool skipped = false;  // not stored: the transfer was ended on purpose
+    bool decided = false; // status and type were looked at
+    bool skipped = false; // not stored: the transfer was ended on purpose
     bool html = false;
     qint64 received = 0;
-    QByteArray page;       // the start of an HTML body, for the link scan
+    QByteArray page; // the start of an HTML body, for the link scan
     std::shared_ptr<QSaveFile> file;
     QString writeError;
     bool tooLarge = false;
@@ -69,7 +69,8 @@ void decide(Job& job, const TCrawlSettings& s) {
     }
     job.html = contentType.contains(QLatin1String("html"), Qt::CaseInsensitive);
     if (!QDir().mkpath(QFileInfo(job.item.LocalFile).absolutePath())) {
-        job.writeError = QStringLiteral("Cannot create the folder of \"%1\"").arg(job.item.LocalFile);
+        job.writeError =
+            QStringLiteral("Cannot create the folder of \"%1\"").arg(job.item.LocalFile);
         return;
     }
     job.file = std::make_shared<QSaveFile>(job.item.LocalFile);
@@ -95,8 +96,8 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
     if (job->html && job->page.size() < MaxScannedHtml)
         job->page.append(data, qMin(qsizetype(n), MaxScannedHtml - job->page.size()));
     if (job->file && job->file->write(data, qint64(n)) != qint64(n)) {
-        job->writeError =
-            QStringLiteral("Cannot write \"%1\": %2").arg(job->item.LocalFile, job->file->errorString());
+        job->writeError = QStringLiteral("Cannot write \"%1\": %2")
+                              .arg(job->item.LocalFile, job->file->errorString());
         job->file.reset();
         return 0;
     }
@@ -153,7 +154,9 @@ struct TCrawlWorker::Private {
     void store(Job& job, const QByteArray& effectiveUrl);
     void queueLinks(const TclDownLoadItem& item, const QByteArray& html,
                     const QByteArray& effectiveUrl);
-    QString localFile(const QString& url) { return ClaimLocalFile(claimed, LocalFileFor(s.LocalFolder, url)); }
+    QString localFile(const QString& url) {
+        return ClaimLocalFile(claimed, LocalFileFor(s.LocalFolder, url));
+    }
 };
 
 void TCrawlWorker::Private::addRoot() {
@@ -275,8 +278,8 @@ void TCrawlWorker::Private::store(Job& job, const QByteArray& effectiveUrl) {
         return;
     }
     if (!job.writeError.isEmpty() || !job.file) {
-        item.ErrorText = job.writeError.isEmpty() ? QStringLiteral("Nothing was written")
-                                                  : job.writeError;
+        item.ErrorText =
+            job.writeError.isEmpty() ? QStringLiteral("Nothing was written") : job.writeError;
         report(item);
         return;
     }
@@ -288,8 +291,8 @@ void TCrawlWorker::Private::store(Job& job, const QByteArray& effectiveUrl) {
         if (file->commit())
             item.Stored = true;
         else
-            item.ErrorText = QStringLiteral("Cannot write \"%1\": %2")
-                                 .arg(item.LocalFile, file->errorString());
+            item.ErrorText =
+                QStringLiteral("Cannot write \"%1\": %2").arg(item.LocalFile, file->errorString());
         file.reset();
         report(item);
     });

@@ -29,8 +29,8 @@ QString safeQuery(const QString& encoded) {
     for (QChar c : decoded) {
         if (out.size() > MaxQueryName)
             break;
-        const bool plain = (c.isLetterOrNumber() && c.unicode() < 0x80) ||
-                           QStringView(u"-_.=&,+").contains(c);
+        const bool plain =
+            (c.isLetterOrNumber() && c.unicode() < 0x80) || QStringView(u"-_.=&,+").contains(c);
         out += plain ? c : QLatin1Char('_');
     }
     if (out.size() > MaxQueryName) {
@@ -124,9 +124,8 @@ bool SameSite(const QUrl& url, const QUrl& root) {
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
         return false;
     const int defaultPort = scheme == QLatin1String("https") ? 443 : 80;
-    const int rootDefault = root.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0
-                                ? 443
-                                : 80;
+    const int rootDefault =
+        root.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80;
     return scheme == root.scheme().toLower() && !root.host().isEmpty() &&
            url.host().compare(root.host(), Qt::CaseInsensitive) == 0 &&
            url.port(defaultPort) == root.port(rootDefault);

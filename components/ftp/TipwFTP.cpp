@@ -106,7 +106,7 @@ struct TipwFTP::Impl {
     qint64 listTotal = 0;
     QString listError;
     QString diskError;
-    QString localDir;      // folder of the download in progress
+    QString localDir; // folder of the download in progress
     qint64 nextSpaceCheck = 0;
     QSaveFile* sink = nullptr;
     QFile* source = nullptr;
@@ -166,8 +166,8 @@ struct TipwFTP::Impl {
             if (nl < 0) {
                 listScanned = listBuffer.size();
                 if (listBuffer.size() - begin > MaxListLine) {
-                    listError = QStringLiteral("A listing line is longer than %1 bytes.")
-                                    .arg(MaxListLine);
+                    listError =
+                        QStringLiteral("A listing line is longer than %1 bytes.").arg(MaxListLine);
                     return false;
                 }
                 if (!flush || begin == listBuffer.size())

@@ -7,8 +7,8 @@
 #include <QRegularExpression>
 #include <QStringList>
 
-#include <functional>
 #include <QXmlStreamReader>
+#include <functional>
 
 namespace {
 

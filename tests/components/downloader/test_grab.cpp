@@ -255,9 +255,13 @@ void TestGrab::sameSiteAndDistinctFiles() {
     write(tmp.filePath(QStringLiteral("site/qs.html")),
           page("Queries", "<a href='/__query?id=1'>1</a><a href='/__query?id=2'>2</a>"
                           "<a href='/'>root</a><a href='/index.htm'>index.htm</a>"
-                          "<a href='" + secret + "'>other port</a>"
-                          "<a href='/__redirect/302?to=" + secret + "'>redirect to other port</a>"
-                          "<a href='/__big/3000000'>big</a>"));
+                          "<a href='" +
+                              secret +
+                              "'>other port</a>"
+                              "<a href='/__redirect/302?to=" +
+                              secret +
+                              "'>redirect to other port</a>"
+                              "<a href='/__big/3000000'>big</a>"));
     const QList<TclDownLoadItem> items = grab(http.Url(QStringLiteral("/qs.html")), 2, gaGrabAll);
     QStringList stored;
     for (const auto& item : items) {

@@ -36,10 +36,10 @@ void TestGrabRules::localFile_data() {
     QTest::newRow("long query cut, digest kept")
         << QStringLiteral("http://host/p?") + QString(300, QLatin1Char('q'))
         << QStringLiteral("p@") + QString(87, QLatin1Char('q')) + QStringLiteral("_") +
-               QString::fromLatin1(QCryptographicHash::hash(QByteArray(300, 'q'),
-                                                            QCryptographicHash::Sha1)
-                                       .toHex()
-                                       .left(12));
+               QString::fromLatin1(
+                   QCryptographicHash::hash(QByteArray(300, 'q'), QCryptographicHash::Sha1)
+                       .toHex()
+                       .left(12));
     QTest::newRow("encoded dots") << QStringLiteral("http://host/%2e%2e/%2e%2e/etc/x.html")
                                   << QStringLiteral("etc/x.html");
     QTest::newRow("encoded backslash")
@@ -134,8 +134,8 @@ void TestGrabRules::followedLinks_data() {
     QTest::newRow("same host") << QStringLiteral("http://site.test/a.html") << 0 << 3 << true;
     QTest::newRow("host in other case")
         << QStringLiteral("http://SITE.test/a.html") << 0 << 3 << true;
-    QTest::newRow("default port given") << QStringLiteral("http://site.test:80/a.html") << 0 << 3
-                                        << true;
+    QTest::newRow("default port given")
+        << QStringLiteral("http://site.test:80/a.html") << 0 << 3 << true;
     QTest::newRow("https on the host")
         << QStringLiteral("https://site.test/a.html") << 0 << 3 << false;
     QTest::newRow("other port") << QStringLiteral("http://site.test:6379/") << 0 << 3 << false;

@@ -378,9 +378,9 @@ void TestEngine::listingLimitsAndExactNames() {
         f.write(QByteArray(4 * 1024 * 1024, 'x')); // no line end
     }
     TestPeer script;
-    QVERIFY(script.Start(QStringLiteral("python3"),
-                         {TestPeer::Script(QStringLiteral("ftpscript.py")),
-                          QStringLiteral("--listing"), listing}));
+    QVERIFY(
+        script.Start(QStringLiteral("python3"), {TestPeer::Script(QStringLiteral("ftpscript.py")),
+                                                 QStringLiteral("--listing"), listing}));
     TipwFTP ftp;
     Setup(ftp, script.Port());
     ftp.Passive = true;
@@ -393,7 +393,8 @@ void TestEngine::listingLimitsAndExactNames() {
         QFAIL("a listing without line ends was accepted");
     } catch (const EipwFTP& e) {
         QCOMPARE(e.Code, int(TipwFTP::errListing));
-        QVERIFY2(e.Message.contains(QLatin1String("longer than 65536 bytes")), qPrintable(e.Message));
+        QVERIFY2(e.Message.contains(QLatin1String("longer than 65536 bytes")),
+                 qPrintable(e.Message));
     }
     QCOMPARE(names, (QStringList{QStringLiteral(" lead"), QStringLiteral("trail "),
                                  QStringLiteral(" dos lead")}));
@@ -429,9 +430,9 @@ void TestEngine::downloadKeepsDiskReserve() {
 // A server that never greets: Interrupt ends the log-on.
 void TestEngine::interruptWhileLoggingOn() {
     TestPeer script;
-    QVERIFY(script.Start(QStringLiteral("python3"),
-                         {TestPeer::Script(QStringLiteral("ftpscript.py")),
-                          QStringLiteral("--silent")}));
+    QVERIFY(
+        script.Start(QStringLiteral("python3"), {TestPeer::Script(QStringLiteral("ftpscript.py")),
+                                                 QStringLiteral("--silent")}));
     TipwFTP ftp;
     Setup(ftp, script.Port());
     bool interruptAsked = false;
