@@ -18,14 +18,3 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     return 0;
 }
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    try {
-        const TFeed feed =
-            ParseFeed(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
-        for (const TFeedItem& item : feed.Items)
-            FUZZ_CHECK(item.Title.size() >= 0);
-    } catch (const Exception&) {
-    }
-    return 0;
-}
