@@ -79,7 +79,9 @@ public:
         if (values.isEmpty())
             return;
         QHash<QString, qsizetype> sizes; // -1 while being computed (a cycle)
-        const std::function<qsizetype(const QString&)> expanded = [&](const QString& name) {
+        constexpr int MaxNesting = 64;
+        const std::function<qsizetype(const QString&, int)> expanded = [&](const QString& name,
+                                                                           int depth) {
             const auto known = sizes.constFind(name);
             if (known != sizes.constEnd()) {
                 if (*known < 0)
@@ -87,13 +89,18 @@ public:
                                   QStringLiteral("Entity '%1' refers to itself").arg(name));
                 return *known;
             }
+            if (depth > MaxNesting)
+                throw EipwRSS(EipwRSS::ErrTooLarge,
+                              QStringLiteral("Entities nest more than %1 deep").arg(MaxNesting));
             sizes.insert(name, -1);
             const QString& value = values[name];
             qsizetype size = value.size();
             forEachReference(value, [&](QStringView ref) {
                 const QString key = ref.toString();
+                // The reference's own text is replaced by its expansion.
                 if (values.contains(key))
-                    size = qMin(size + expanded(key), MaxEntityTotal + 1);
+                    size =
+                        qMin(size - key.size() - 2 + expanded(key, depth + 1), MaxEntityTotal + 1);
             });
             sizes.insert(name, size);
             return size;
@@ -105,7 +112,7 @@ public:
             const QString key = ref.toString();
             if (!values.contains(key))
                 return;
-            total += expanded(key);
+            total += expanded(key, 0);
             if (total > MaxEntityTotal)
                 throw EipwRSS(EipwRSS::ErrTooLarge,
                               QStringLiteral("Feed document expands entity '%1' beyond the "

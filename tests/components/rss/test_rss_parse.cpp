@@ -333,6 +333,18 @@ void TestRssParse::hostileDocuments_data() {
         << QByteArray("<!DOCTYPE rss [<!ENTITY a 'x&b;'><!ENTITY b '&a;'>]><rss><channel><title>"
                       "&a;</title></channel></rss>")
         << QStringLiteral("500: ");
+    // A chain of entities, each referring to the one declared before it (expands to one
+    // character), and the same chain declared from its far end (nested 5,000 deep).
+    QByteArray chain = "<!DOCTYPE rss [<!ENTITY e0 'x'>", reversed = "<!DOCTYPE rss [";
+    for (int i = 1; i <= 5000; ++i)
+        chain += "<!ENTITY e" + QByteArray::number(i) + " '&e" + QByteArray::number(i - 1) + ";'>";
+    for (int i = 5000; i >= 1; --i)
+        reversed +=
+            "<!ENTITY e" + QByteArray::number(i) + " '&e" + QByteArray::number(i - 1) + ";'>";
+    chain += "]><rss><channel><title>&e5000;</title></channel></rss>";
+    reversed += "<!ENTITY e0 'x'>]><rss><channel><title>&e5000;</title></channel></rss>";
+    QTest::newRow("long chain of entities") << chain << QString();
+    QTest::newRow("deeply nested entities") << reversed << QStringLiteral("501: Entities nest");
     QTest::newRow("external general entity")
         << QByteArray(
                "<!DOCTYPE rss [<!ENTITY x SYSTEM 'file://@FILE@'>]><rss><channel><title>&x;</title>"
