@@ -62,6 +62,12 @@ int main(int argc, char** argv) {
         splash->hide();
         delete splash;
         window.showMaximized();
+        // A damaged history file was kept aside at start: said once, over the window.
+        const QString historyError = history.TakeLoadError();
+        if (!historyError.isEmpty())
+            QTimer::singleShot(0, &window, [&window, historyError] {
+                QMessageBox::warning(&window, QStringLiteral("Quillmoor"), historyError);
+            });
         result = app.exec();
     }
     TEmbeddedWB::SetProgramEnding(true);

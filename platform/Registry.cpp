@@ -1,6 +1,7 @@
 #include "platform/Registry.h"
 
 #include "platform/Errors.h"
+#include "platform/FileLock.h"
 #include "platform/Files.h"
 #include "platform/IniDocument.h"
 
@@ -19,6 +20,20 @@ void saveHive(const QString& file, const IniDocument& doc) {
     QDir().mkpath(QFileInfo(file).absolutePath());
     try {
         SaveFileAtomically(file, doc.Serialize());
+    } catch (const EInOutError& e) {
+        throw ERegistryException(e.Message);
+    }
+}
+
+// Loads, changes and saves a hive under its lock; apply returns whether it changed.
+template <typename Change> bool changeHive(const QString& file, Change apply) {
+    try {
+        const TFileLock lock(file);
+        IniDocument doc = loadHive(file);
+        if (!apply(doc))
+            return false;
+        saveHive(file, doc);
+        return true;
     } catch (const EInOutError& e) {
         throw ERegistryException(e.Message);
     }
@@ -139,9 +154,7 @@ bool TRegistry::OpenKey(const QString& key, bool canCreate) {
     if (!KeyExists(QLatin1Char('\\') + path)) {
         if (!canCreate)
             return false;
-        IniDocument doc = loadHive(HiveFile());
-        doc.AddSection(path);
-        saveHive(HiveFile(), doc);
+        changeHive(HiveFile(), [&](IniDocument& doc) { return doc.AddSection(path); });
     }
     currentKey = path;
     keyOpen = true;
@@ -179,14 +192,13 @@ bool TRegistry::DeleteKey(const QString& key) {
     const QString path = resolve(key);
     if (path.isEmpty())
         return false;
-    IniDocument doc = loadHive(HiveFile());
-    bool removed = false;
-    for (const QString& s : doc.SectionNames())
-        if (isSameOrBelow(normalisedKey(s), path))
-            removed = doc.RemoveSection(s) || removed;
-    if (removed)
-        saveHive(HiveFile(), doc);
-    return removed;
+    return changeHive(HiveFile(), [&](IniDocument& doc) {
+        bool removed = false;
+        for (const QString& s : doc.SectionNames())
+            if (isSameOrBelow(normalisedKey(s), path))
+                removed = doc.RemoveSection(s) || removed;
+        return removed;
+    });
 }
 
 QStringList TRegistry::GetKeyNames() const {
@@ -260,16 +272,14 @@ void TRegistry::requireWritable() const {
 
 void TRegistry::WriteString(const QString& name, const QString& value) {
     requireWritable();
-    IniDocument doc = loadHive(HiveFile());
-    if (doc.SetValue(currentKey, storedName(name), encodeString(value)))
-        saveHive(HiveFile(), doc);
+    changeHive(HiveFile(),
+               [&](IniDocument& doc) { return doc.SetValue(currentKey, storedName(name), encodeString(value)); });
 }
 
 void TRegistry::WriteInteger(const QString& name, int value) {
     requireWritable();
-    IniDocument doc = loadHive(HiveFile());
-    if (doc.SetValue(currentKey, storedName(name), QStringLiteral("dword:%1").arg(uint(value), 8, 16, QLatin1Char('0'))))
-        saveHive(HiveFile(), doc);
+    const QString text = QStringLiteral("dword:%1").arg(uint(value), 8, 16, QLatin1Char('0'));
+    changeHive(HiveFile(), [&](IniDocument& doc) { return doc.SetValue(currentKey, storedName(name), text); });
 }
 
 QByteArray TRegistry::ReadBinary(const QString& name) const {
@@ -284,16 +294,10 @@ QByteArray TRegistry::ReadBinary(const QString& name) const {
 
 void TRegistry::WriteBinary(const QString& name, const QByteArray& data) {
     requireWritable();
-    IniDocument doc = loadHive(HiveFile());
-    if (doc.SetValue(currentKey, storedName(name), encodeBinary(data)))
-        saveHive(HiveFile(), doc);
+    changeHive(HiveFile(), [&](IniDocument& doc) { return doc.SetValue(currentKey, storedName(name), encodeBinary(data)); });
 }
 
 bool TRegistry::DeleteValue(const QString& name) {
     requireWritable();
-    IniDocument doc = loadHive(HiveFile());
-    if (!doc.RemoveValue(currentKey, storedName(name)))
-        return false;
-    saveHive(HiveFile(), doc);
-    return true;
+    return changeHive(HiveFile(), [&](IniDocument& doc) { return doc.RemoveValue(currentKey, storedName(name)); });
 }

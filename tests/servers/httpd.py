@@ -15,6 +15,8 @@ Special paths (everything else is a file under DOCROOT; "/dir/" serves dir/index
   /__dated/<unixtime>/<path>    serves <path> as last modified at <unixtime>; 304 when the
                                 request's If-Modified-Since is not older
   /__cut/<bytes>                announces 1 MB, sends <bytes> bytes, then closes
+  /__query?<query>              an HTML page showing the query
+  /__big/<bytes>                <bytes> bytes of application/octet-stream, sent in chunks
   /__nohead/<code>/<path>       answers HEAD with <code> (405, 501), GET with <path>
   /__chain/<n>/<path>           n redirects (302) in a row, then serves <path>
   /__headers/<n>                answers 200 with <n> extra header lines
@@ -126,6 +128,20 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.wfile.write(b"PK\x03\x04" + b"x" * int(parts[2]))
             self.wfile.flush()
             self.close_connection = True
+            return
+        if kind.startswith("__query"):
+            query = urllib.parse.urlsplit(self.path).query
+            return self.send_body(200, f"<html><body>query: {query}</body></html>".encode())
+        if kind == "__big":
+            size = int(parts[2])
+            self.send_response(200)
+            self.send_header("Content-Type", "application/octet-stream")
+            self.send_header("Content-Length", str(size))
+            self.end_headers()
+            chunk = b"b" * 65536
+            while size > 0:
+                self.wfile.write(chunk[:size])
+                size -= len(chunk)
             return
         if kind == "__nohead":
             if self.command == "HEAD":
