@@ -6,6 +6,7 @@
 #include "components/richedit/TextFiles.h"
 #include "mail/main.h"
 #include "platform/Errors.h"
+#include "platform/Keyboard.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -614,6 +615,8 @@ void TComposer::OKbtnClick() {
 }
 
 bool TComposer::txtBodyKeyDown(QKeyEvent* event) {
+    // Every key-down in the body starts by switching Num Lock off, as the window's show does.
+    SwitchNumLockOff();
     if (txtBody->isReadOnly())
         return false;
     const bool swallowed = vietKeyDown(event);

@@ -5,6 +5,7 @@
 #include "mail/MessageSourceForm.h"
 #include "mail/Progress.h"
 #include "platform/Files.h"
+#include "platform/Keyboard.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -22,6 +23,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QSplitter>
 #include <QStyle>
 #include <QStatusBar>
@@ -528,6 +530,12 @@ bool TMainForm::TransferInProgress() {
         busy = true;
     }
     return busy;
+}
+
+void TMainForm::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!event->spontaneous()) // shown by the program, not restored by the desktop
+        SwitchNumLockOff();
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {

@@ -1,8 +1,8 @@
 #pragma once
 // TMainForm: the mail window. Folder tree and message list (main.cpp), reader page
 // (main_reader.cpp), account page (main_account.cpp), transfers (main_transfer.cpp).
-// The composer page is TComposer (Composer.cpp); its sending and the language and vowel
-// choosers are not built yet.
+// The composer page is TComposer (Composer.cpp) with its Vietnamese typing; its sending is
+// not built yet.
 #include "mail/MailTransfer.h"
 #include "mail/MessagePersister.h"
 
@@ -129,6 +129,8 @@ public:
 protected:
     // Refuses while a transfer runs.
     void closeEvent(QCloseEvent* event) override;
+    // Switches Num Lock off, for the composer's Vietnamese typing.
+    void showEvent(QShowEvent* event) override;
 
 private:
     void buildLayout();
