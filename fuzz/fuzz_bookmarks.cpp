@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
-        (void)ParseBookmarkFile(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
+        (void)bookmarks::ParseBookmarkFile(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
     } catch (const Exception&) {
     }
     return 0;
