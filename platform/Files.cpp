@@ -54,8 +54,12 @@ void SaveFileAtomically(const QString& path, const QByteArray& data, QFileDevice
     const bool exists = stat(targetName.constData(), &existing) == 0 && S_ISREG(existing.st_mode);
     QByteArray tempName;
     int fd = -1;
+    // The temporary name adds 14 bytes; a target name near the file system's limit keeps
+    // only its first bytes there, so any name that can be stored can be saved.
+    const QByteArray tempBase = QFile::encodeName(QFileInfo(target).fileName()).left(200);
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        tempName = QFile::encodeName(folder + QStringLiteral("/.%1.%2.tmp").arg(QFileInfo(target).fileName()).arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+        tempName = QFile::encodeName(folder) + "/." + tempBase + '.' +
+                   QByteArray::number(QRandomGenerator::global()->generate(), 16) + ".tmp";
         fd = open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, permissions ? 0600 : 0666);
         if (fd < 0 && errno != EEXIST)
             fail(errno);

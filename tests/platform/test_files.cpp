@@ -51,6 +51,10 @@ private slots:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
         QVERIFY_THROWS_EXCEPTION(EInOutError, SaveFileAtomically(dir.filePath(QStringLiteral("missing/x")), "x"));
         QVERIFY_THROWS_EXCEPTION(EInOutError, ReadWholeFile(dir.filePath(QStringLiteral("nope"))));
+        // A name at the file system's limit is saved too (the temporary name is not longer).
+        const QString longest = dir.filePath(QString(255, QLatin1Char('n')));
+        SaveFileAtomically(longest, "long");
+        QCOMPARE(ReadWholeFile(longest), QByteArray("long"));
     }
 
     void failedSaveGivesTheSystemsReason() {
