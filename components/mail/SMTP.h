@@ -19,4 +19,9 @@ public:
     // Transfers MailData to every recipient.
     void Send();
     void Close();
+
+signals:
+    // During DATA: count of size bytes of the message text handed to the server, from 0
+    // to size.
+    void OnProgress(qint64 count, qint64 size);
 };
