@@ -1,13 +1,12 @@
 // The outgoing-message builder, its output read back by Python's own MIME parser.
 #include "components/mail/MessageBuilder.h"
+#include "tests/support/PythonMime.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -25,24 +24,6 @@ void write(const QString& path, const QByteArray& data) {
 
 QString sha256(const QByteArray& data) { return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex()); }
 } // namespace
-
-// Python's reading of a message (tests/support/mimeparse.py).
-QJsonObject parsedByPython(const QByteArray& source) {
-    QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("m.eml"));
-    QFile f(file);
-    if (!f.open(QIODevice::WriteOnly))
-        return {};
-    f.write(source);
-    f.close();
-    QProcess p;
-    p.start(QStringLiteral(QUILLMOOR_SOURCE_DIR "/tests/support/mimeparse.py"), {file});
-    p.waitForFinished(60000);
-    const QByteArray err = p.readAllStandardError();
-    if (!err.isEmpty())
-        qWarning("mimeparse: %s", err.constData());
-    return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
-}
 
 class TestMessageBuilder : public QObject {
     Q_OBJECT
@@ -75,7 +56,7 @@ private slots:
         QVERIFY2(source.contains("filename*="), "attachment names are encoded per RFC 2231");
         QCOMPARE(b.PictureFiles(), QStringList{QStringLiteral("img1.png")});
 
-        const QJsonObject m = parsedByPython(source);
+        const QJsonObject m = ParseMimeWithPython(source);
         QCOMPARE(m[QStringLiteral("Subject")].toString(), b.Subject);
         QCOMPARE(m[QStringLiteral("To")].toString(), QStringLiteral("bob@example.org, Carl <carl@example.org>"));
         QCOMPARE(m[QStringLiteral("Cc")].toString(), QStringLiteral("dora@example.org"));
@@ -132,7 +113,7 @@ private slots:
         b.To = {QStringLiteral("bob@example.org")};
         b.HtmlFile = dir.filePath(QStringLiteral("plain.html"));
         b.PlainText = QStringLiteral("Just text, typed");
-        const QJsonObject root = parsedByPython(b.Build())[QStringLiteral("root")].toObject();
+        const QJsonObject root = ParseMimeWithPython(b.Build())[QStringLiteral("root")].toObject();
         QCOMPARE(root[QStringLiteral("type")].toString(), QStringLiteral("multipart/alternative"));
         QCOMPARE(root[QStringLiteral("parts")].toArray()[0].toObject()[QStringLiteral("text")].toString().trimmed(),
                  b.PlainText);
@@ -177,7 +158,7 @@ private slots:
         b.PlainText = sample;
         const QByteArray source = b.Build();
         QCOMPARE(b.UsedCharset(), wire);
-        const QJsonObject m = parsedByPython(source);
+        const QJsonObject m = ParseMimeWithPython(source);
         QCOMPARE(m[QStringLiteral("Subject")].toString(), b.Subject);
         const QJsonArray parts = m[QStringLiteral("root")].toObject()[QStringLiteral("parts")].toArray();
         const QJsonObject plain = parts[0].toObject(), html = parts[1].toObject();
