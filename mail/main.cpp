@@ -1,6 +1,7 @@
 #include "mail/main.h"
 
 #include "components/browser/EmbeddedWB.h"
+#include "mail/ComposerSend.h"
 #include "mail/MessageSourceForm.h"
 #include "mail/Progress.h"
 #include "platform/Files.h"
@@ -88,6 +89,8 @@ TMainForm::TMainForm(const QString& exeDir, QWidget* parent)
     transfer = std::make_unique<TMailTransfer>(Messages, Accounts, *clPOP3, *clSMTP);
     transfer->Progress = ProgressWindow;
     transfer->SaveStore = [this] { SaveMessages(); };
+    ComposerSend = new TComposerSend(Accounts, this);
+    ComposerSend->StartTrace(exeDir);
     MessageParser = std::make_unique<TclMailMessage>();
     // User changes reach the disk shortly after they are made, coalesced.
     saveTimer = new QTimer(this);
@@ -485,7 +488,7 @@ void TMainForm::PageControlChange(int page) {
 
 bool TMainForm::TransferInProgress() {
     bool busy = false;
-    if (clSMTP->Active()) {
+    if (clSMTP->Active() || ComposerSend->Sending()) {
         QMessageBox::warning(this, QStringLiteral("Warning"), QStringLiteral("Mail sending is in progress"));
         busy = true;
     }

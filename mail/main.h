@@ -23,6 +23,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class TEmbeddedWB;
 class TfrmProgress;
+class TComposerSend;
 
 // The store and the account of one program run, shared by every mail window opened in it,
 // so a window opened after its tab was closed works on the same data.
@@ -76,6 +77,7 @@ public:
     TclMailMessageList& Messages;
     TclMailAccounts& Accounts;
     TfrmProgress* ProgressWindow;
+    TComposerSend* ComposerSend; // the composer's sending and its SMTP trace
     bool Loading = false;
     bool Locked = false;
     bool StopRequested = false;
