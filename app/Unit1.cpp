@@ -16,6 +16,7 @@
 #include "browser/TabSet.h"
 #include "components/browser/EmbeddedWB.h"
 #include "components/urlhistory/UrlHistory.h"
+#include "nettools/NetTools.h"
 #include "platform/ConnectionState.h"
 #include "platform/HotKeys.h"
 #include "platform/IniFile.h"
@@ -47,6 +48,7 @@
 #include <QWebEngineProfile>
 #include <QToolBar>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace {
 quint64 TickCount() {
@@ -102,6 +104,7 @@ TfrmQuillmoor::TfrmQuillmoor(TRegistry& reg, TUrlHistory& hist, const QString& e
     GroupBox4->raise();
     Panel14->raise();
 
+    attachNetTools();
     wireMenus();
     wirePageCommands();
     Chrome = new TWindowChrome(*this, *Menu, *Tabs, registry, ExeDir, AdvToolBar3, AdvToolBar2);
@@ -329,6 +332,7 @@ void TfrmQuillmoor::FormCreate() {
     Timer1Timer();
     QDir().mkpath(ExeDir + QStringLiteral("/Screen")); // failure is not fatal
     Navigation->btnGoClick();
+    NetTools->Prepare();
 }
 
 void TfrmQuillmoor::showEvent(QShowEvent* event) {
@@ -447,4 +451,13 @@ bool TfrmQuillmoor::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+// The network tools fill the side panel's "IP" page.
+void TfrmQuillmoor::attachNetTools() {
+    QWidget* page = PageControl1->findChild<QWidget*>(QStringLiteral("IP"));
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    NetTools = new nettools::TNetTools(page);
+    layout->addWidget(NetTools);
 }

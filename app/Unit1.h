@@ -30,6 +30,9 @@ class TTabSet;
 class TToolLauncher;
 class TUrlHistory;
 class TWindowChrome;
+namespace nettools {
+class TNetTools;
+} // namespace nettools
 namespace search {
 class TSearchBox;
 class TWebServices;
@@ -71,6 +74,7 @@ public:
     TConnectionState* Connection; // "Offline Mode"
     TPageCommands* PageCommands;
     TWindowChrome* Chrome;        // skins, caption bar, bar switches
+    nettools::TNetTools* NetTools; // the "IP" page of the side panel
 
     TEmbeddedWB* ActiveBrowser() const;
     QString DocumentTitle();
@@ -99,6 +103,7 @@ private:
     void wirePageCommands();
     void InternetOptions1Click();
     void attachSearch();
+    void attachNetTools();
     void FormShow();
     void FormClose();
 

@@ -1,20 +1,27 @@
 #include "components/rss/ipwRSS.h"
 
-#include "components/rss/HttpFetch.h"
+#include "components/http/HttpClient.h"
+
+#include <algorithm>
+#include <limits>
 
 void TipwRSS::GetFeed(const QString& url) {
     if (busy)
         throw EipwRSS(EipwRSS::ErrBusy, QStringLiteral("Component is busy"));
     busy = true;
-    interrupt = false;
     THttpRequest request;
     request.Url = url.trimmed();
     request.User = User;
     request.Password = Password;
-    request.TimeoutSeconds = Timeout;
+    // Seconds to milliseconds without overflow; no time-out at all is not offered.
+    request.TimeoutMs = int(std::clamp<qint64>(qint64(Timeout) * 1000, 0, std::numeric_limits<int>::max()));
     request.MaxBody = MaxFeedSize;
-    request.FollowRedirects = FollowRedirects == frAlways;
-    const THttpResult result = HttpGetWaiting(request, &interrupt);
+    request.MaxRedirects = FollowRedirects == frAlways ? MaxFeedRedirects : 0;
+    request.AcceptCompressed = true;
+    THttpClient client;
+    active = &client;
+    const THttpResult result = client.Run(request);
+    active = nullptr;
     busy = false;
     if (result.TooLarge)
         throw EipwRSS(EipwRSS::ErrTooLarge, QStringLiteral("Feed document is too large"));
@@ -24,6 +31,11 @@ void TipwRSS::GetFeed(const QString& url) {
         throw EipwRSS(int(result.Status),
                       result.Reason.isEmpty() ? QStringLiteral("HTTP error") : result.Reason);
     ParseDocument(result.Body);
+}
+
+void TipwRSS::Interrupt() {
+    if (active)
+        active->Abort();
 }
 
 void TipwRSS::ParseDocument(const QByteArray& document) {

@@ -1,13 +1,12 @@
 #pragma once
 // TipwRSS: the feed component. GetFeed downloads a feed over HTTP (redirects are never
 // followed, 60 s time-out, basic authorisation when User is set) and parses it; the call
-// blocks, waiting in a local event loop while the transfer runs on a worker thread.
+// blocks, waiting in a local event loop while the program's HTTP client runs the transfer.
 // The last parsed feed stays until the next successful fetch.
 #include "components/rss/FeedParser.h"
 #include "platform/Errors.h"
 
 #include <QString>
-#include <atomic>
 
 // A failure of the feed component; the message reads "code: text".
 class EipwRSS : public EComponentError {
@@ -25,6 +24,8 @@ public:
     using EComponentError::EComponentError;
 };
 
+class THttpClient;
+
 class TipwRSS {
 public:
     enum TFollowRedirects { frNever, frAlways };
@@ -34,6 +35,7 @@ public:
     TFollowRedirects FollowRedirects = frNever;
     TRSSVersion RSSVersion = rssVersion200;
     int Timeout = 60; // seconds
+    static constexpr int MaxFeedRedirects = 10; // when redirects are followed
     TAuthScheme AuthScheme = authBasic;
     QString User;
     QString Password;
@@ -44,7 +46,7 @@ public:
     // Parses a document already at hand (same errors as GetFeed).
     void ParseDocument(const QByteArray& document);
     // Cuts a running GetFeed short; it then fails.
-    void Interrupt() { interrupt = true; }
+    void Interrupt();
 
     QString ChannelTitle() const { return feed.ChannelTitle; }
     QString ChannelDescription() const { return feed.ChannelDescription; }
@@ -61,5 +63,5 @@ private:
 
     TFeed feed;
     bool busy = false;
-    std::atomic<bool> interrupt{false};
+    THttpClient* active = nullptr; // the client of the running fetch
 };

@@ -10,16 +10,19 @@
 #include "components/browser/EmbeddedWB.h"
 #include "components/urlhistory/UrlHistory.h"
 #include "ftp/ftp.h"
+#include "nettools/NetTools.h"
 #include "platform/Registry.h"
 #include "tests/support/TestPeer.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QHostInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -107,6 +110,11 @@ private slots:
         QVERIFY(entry("Tools", "Send Link of Current Page") && entry("Tools", "Send Link of Current Page")->isEnabled());
         QVERIFY(w->findChild<QAction*>(QStringLiteral("FTPbtn")) && w->findChild<QAction*>(QStringLiteral("FTPbtn"))->isEnabled());
         QVERIFY(entry("Options", "Grab Website")->isEnabled());
+        // The side panel's "IP" page holds the network tools, prepared.
+        QWidget* ip = w->PageControl1->findChild<QWidget*>(QStringLiteral("IP"));
+        QVERIFY(ip && ip->findChild<nettools::TNetTools*>() == w->NetTools);
+        QCOMPARE(w->NetTools->HostEdit->text(), QHostInfo::localHostName());
+        QVERIFY(w->NetTools->btLookUp->isEnabled() && !w->NetTools->btCancel->isEnabled());
     }
 
     // Enter sends the address: the page replaces the current history entry, the typed

@@ -11,6 +11,9 @@ Special paths (everything else is a file under DOCROOT; "/dir/" serves dir/index
   /__stall/<bytes>              sends headers announcing 1 MB, <bytes> bytes, then hangs
   /__auth/<user>/<pass>/<path>  serves <path> only with that basic authorisation
   /__echo                       answers with the request line and headers as text
+  /__nohead/<code>/<path>       answers HEAD with <code> (405, 501), GET with <path>
+  /__chain/<n>/<path>           n redirects (302) in a row, then serves <path>
+  /__headers/<n>                answers 200 with <n> extra header lines
 """
 import base64
 import http.server
@@ -85,6 +88,19 @@ class Handler(http.server.BaseHTTPRequestHandler):
             if self.headers.get("Authorization") != want:
                 return self.send_body(401, b"auth", extra={"WWW-Authenticate": 'Basic realm="t"'})
             return self.serve_file("/" + "/".join(parts[4:]))
+        if kind == "__nohead":
+            if self.command == "HEAD":
+                return self.send_body(int(parts[2]), b"", extra={"Allow": "GET"})
+            return self.serve_file("/" + "/".join(parts[3:]))
+        if kind == "__chain":
+            left = int(parts[2])
+            rest = "/".join(parts[3:])
+            if left > 0:
+                return self.send_body(302, b"moved", extra={"Location": f"/__chain/{left - 1}/{rest}"})
+            return self.serve_file("/" + rest)
+        if kind == "__headers":
+            extra = {f"X-Filler-{i}": "f" * 40 for i in range(int(parts[2]))}
+            return self.send_body(200, b"headers", extra=extra)
         if kind == "__echo":
             text = self.requestline + "\n" + str(self.headers)
             return self.send_body(200, text.encode(), "text/plain; charset=utf-8")

@@ -16,6 +16,7 @@ private slots:
     void failures();
     void basicAuthorisation();
     void waitKeepsEventsRunning();
+    void interruptFromAHandler();
 
 private:
     QTemporaryDir root;
@@ -114,6 +115,22 @@ void TestRssFetch::waitKeepsEventsRunning() {
     QVERIFY(timerRan);
     QCOMPARE(nested, QStringLiteral("143: Component is busy"));
     QCOMPARE(rss.ItemCount(), 2);
+}
+
+// Interrupt from a handler while the fetch waits on a silent server: the fetch fails at
+// once and the feed parsed before stays.
+void TestRssFetch::interruptFromAHandler() {
+    TipwRSS rss;
+    rss.GetFeed(http.Url(QStringLiteral("/feed.xml")));
+    QTimer::singleShot(0, [&] { rss.Interrupt(); });
+    try {
+        rss.GetFeed(http.Url(QStringLiteral("/__slow/600000/feed.xml")));
+        QFAIL("the fetch was not interrupted");
+    } catch (const EipwRSS& e) {
+        QVERIFY2(e.Message.startsWith(QStringLiteral("1042: ")), qPrintable(e.Message));
+    }
+    QCOMPARE(rss.ItemCount(), 2);
+    rss.Interrupt(); // nothing running: nothing happens
 }
 
 QTEST_GUILESS_MAIN(TestRssFetch)
