@@ -3,7 +3,7 @@
 // Key 1 starts the screen saver, key 2 brings the main window back, key 3 hides it.
 // Values are shortcut values, stored in "Mail.ini" section "HotKeys" ("Key1".."Key3")
 // and written only when a key changes.
-#include "app/FloatingPanel.h"
+#include "components/panels/FloatingPanel.h"
 
 #include <array>
 

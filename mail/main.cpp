@@ -1,6 +1,7 @@
 #include "mail/main.h"
 
 #include "components/browser/EmbeddedWB.h"
+#include "mail/Composer.h"
 #include "mail/ComposerSend.h"
 #include "mail/MessageSourceForm.h"
 #include "mail/Progress.h"
@@ -12,6 +13,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -19,6 +21,7 @@
 #include <QLocale>
 #include <QMap>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStyle>
@@ -113,6 +116,7 @@ TMainForm::TMainForm(const QString& exeDir, QWidget* parent)
         }
     });
     buildLayout();
+    SetUpComposerSend();
     connect(&Messages, &TclMailMessageList::OnChange, this, &TMainForm::MessagesChanged);
     ApplyReadOnlyState();
     SaveAttachmentName.clear();
@@ -185,8 +189,7 @@ void TMainForm::buildLayout() {
     btnPrint = button("Print");
     btnExit = button("Exit");
     btnExit->setEnabled(false);
-    btnNew->setEnabled(false);   // the composer is not built yet
-    btnReply->setEnabled(false); // enabled once a message is shown; needs the composer
+    btnReply->setEnabled(false); // enabled once a message is shown
     outer->addWidget(toolbar);
 
     auto* splitter = new QSplitter(this);
@@ -204,11 +207,13 @@ void TMainForm::buildLayout() {
     // The composer's bottom panel: present, disabled until the composer exists.
     auto* bottom = new QWidget(left);
     auto* bottomLayout = new QVBoxLayout(bottom);
+    VowelPanel = new QWidget(bottom);
+    bottomLayout->addWidget(VowelPanel);
     auto* sendRow = new QHBoxLayout;
-    btnSend = new QPushButton(QStringLiteral("Send"), bottom);
-    btnCancel = new QPushButton(QStringLiteral("Cancel"), bottom);
-    sendRow->addWidget(btnSend);
-    sendRow->addWidget(btnCancel);
+    bbtnOK = new QPushButton(QStringLiteral("Send"), bottom);
+    CancelBtn = new QPushButton(QStringLiteral("Cancel"), bottom);
+    sendRow->addWidget(bbtnOK);
+    sendRow->addWidget(CancelBtn);
     bottomLayout->addLayout(sendRow);
     auto* speakRow = new QHBoxLayout;
     lblSpeak = new QLabel(QStringLiteral("Speak"), bottom);
@@ -216,11 +221,25 @@ void TMainForm::buildLayout() {
     speakRow->addWidget(lblSpeak);
     speakRow->addWidget(cbLanguage, 1);
     bottomLayout->addLayout(speakRow);
-    for (QWidget* w : {static_cast<QWidget*>(btnSend), static_cast<QWidget*>(btnCancel), static_cast<QWidget*>(lblSpeak),
+    for (QWidget* w : {static_cast<QWidget*>(bbtnOK), static_cast<QWidget*>(CancelBtn), static_cast<QWidget*>(lblSpeak),
                        static_cast<QWidget*>(cbLanguage)})
         w->setEnabled(false);
     leftLayout->addWidget(bottom);
     left->resize(193, left->height());
+
+    // The status bar: panel 0 (160 pixels, the progress bar over it) and the message area.
+    StatusBar1 = new QStatusBar(this);
+    StatusPanel0 = new QLabel(StatusBar1);
+    StatusPanel0->setFixedWidth(160);
+    Progress = new QProgressBar(StatusPanel0);
+    auto* overPanel = new QHBoxLayout(StatusPanel0);
+    overPanel->setContentsMargins(0, 0, 0, 0);
+    overPanel->addWidget(Progress);
+    Progress->setRange(0, 100);
+    Progress->setValue(0);
+    Progress->setTextVisible(false);
+    Progress->hide();
+    StatusBar1->addPermanentWidget(StatusPanel0);
 
     PageControl1 = new QTabWidget(splitter);
     auto* list = new TMessageListView(PageControl1);
@@ -245,7 +264,7 @@ void TMainForm::buildLayout() {
         return a;
     };
     action("New Message...", [this] { ComposeNewMessage(); });
-    action("Send Message", [this] { lvMessagesKeyEnter(); });
+    action("Send Message", [this] { PageControl1->setCurrentWidget(Composer); }); // opens the composer
     action("Receive Message", [this] { ReceiveMessages(); });
     action("Delete Message", [this] { btnDeleteClick(); });
     auto* separator = new QAction(lvMessages);
@@ -255,14 +274,12 @@ void TMainForm::buildLayout() {
     PageControl1->addTab(lvMessages, QStringLiteral("Inbox"));
     PageControl1->addTab(buildAccountPage(), QStringLiteral("Setup"));
     PageControl1->addTab(buildReaderPage(), QStringLiteral("Message"));
-    auto* composer = new QLabel(QStringLiteral("The message editor is not available yet."), PageControl1);
-    PageControl1->addTab(composer, QStringLiteral("Msg Editor"));
-    PageControl1->setTabEnabled(3, false);
+    Composer = new TComposer(*this, QFileInfo(data->MessagesFileName).absolutePath());
+    PageControl1->addTab(Composer, QStringLiteral("Msg Editor"));
     splitter->addWidget(left);
     splitter->addWidget(PageControl1);
     splitter->setSizes({193, 668});
     outer->addWidget(splitter, 1);
-    StatusBar1 = new QStatusBar(this);
     outer->addWidget(StatusBar1);
     resize(861, 597);
 
@@ -270,9 +287,12 @@ void TMainForm::buildLayout() {
     connect(lvMessages, &QTreeWidget::itemDoubleClicked, this, [this] { lvMessagesDblClick(); });
     connect(PageControl1, &QTabWidget::tabBarClicked, this, &TMainForm::PageControlChange);
     connect(btnCheckMail, &QToolButton::clicked, this, [this] {
+        Composer->CheckMailStarted();
         PageControl1->setCurrentIndex(0);
         ReceiveMessages();
     });
+    connect(btnNew, &QToolButton::clicked, this, [this] { Composer->NewClick(); });
+    connect(btnReply, &QToolButton::clicked, this, &TMainForm::btnReplyClick);
     connect(btnLoad, &QToolButton::clicked, this, &TMainForm::btnLoadClick);
     connect(btnSave, &QToolButton::clicked, this, &TMainForm::btnSaveClick);
     connect(btnDelete, &QToolButton::clicked, this, &TMainForm::btnDeleteClick);
@@ -363,11 +383,12 @@ void TMainForm::lvMessagesDblClick() {
     cbEmail->setCurrentIndex(0);
     cbEmail->blockSignals(false);
     StatusBar1->showMessage(QStringLiteral("Displaying the message..."));
+    bool shown = false;
     if (!Locked) {
         Locked = true;
         try {
             if (TclMailMessageItem* record = SelectedMessage())
-                ShowMessage(record);
+                shown = ShowMessage(record);
         } catch (const std::exception& e) {
             Locked = false;
             reportError(e);
@@ -375,6 +396,8 @@ void TMainForm::lvMessagesDblClick() {
         }
         Locked = false;
     }
+    if (shown)
+        btnReply->setEnabled(true);
 }
 
 void TMainForm::lvMessagesKeyEnter() {
@@ -480,8 +503,12 @@ void TMainForm::PageControlChange(int page) {
     } else if (page == 2 && cmbPriority->count() == 0) {
         cmbPriority->addItems({QStringLiteral("Low"), QStringLiteral("Normal"), QStringLiteral("High")});
     }
+    if (page == 3)
+        Composer->FirstVisit();
+    else
+        Composer->SetChoosersEnabled(false);
     if (page != 3)
-        for (QWidget* w : {static_cast<QWidget*>(btnSend), static_cast<QWidget*>(btnCancel),
+        for (QWidget* w : {static_cast<QWidget*>(bbtnOK), static_cast<QWidget*>(CancelBtn),
                            static_cast<QWidget*>(lblSpeak), static_cast<QWidget*>(cbLanguage)})
             w->setEnabled(false);
 }

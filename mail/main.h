@@ -1,7 +1,8 @@
 #pragma once
 // TMainForm: the mail window. Folder tree and message list (main.cpp), reader page
 // (main_reader.cpp), account page (main_account.cpp), transfers (main_transfer.cpp).
-// The composer page and its Send/Cancel/language/vowel choosers are placeholders.
+// The composer page is TComposer (Composer.cpp); its sending is main_send.cpp over
+// TComposerSend.
 #include "mail/MailTransfer.h"
 #include "mail/MessagePersister.h"
 
@@ -14,6 +15,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
+class QProgressBar;
 class QPushButton;
 class QStatusBar;
 class QTabWidget;
@@ -21,9 +23,10 @@ class QTimer;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
+class TComposer;
+class TComposerSend;
 class TEmbeddedWB;
 class TfrmProgress;
-class TComposerSend;
 
 // The store and the account of one program run, shared by every mail window opened in it,
 // so a window opened after its tab was closed works on the same data.
@@ -73,6 +76,9 @@ public:
     void SendMessage(TclMailMessageItem* record);
     // True (after the warnings) when a transfer runs and the window must stay.
     bool TransferInProgress();
+    // Status panel 0 (fixed, under the progress bar) or 1 (the message area).
+    void SetStatusPanel(int panel, const QString& text);
+    QString StatusPanelText(int panel) const;
 
     TclMailMessageList& Messages;
     TclMailAccounts& Accounts;
@@ -90,9 +96,10 @@ public:
     // Controls.
     QToolButton *btnCheckMail, *btnNew, *btnLoad, *btnDelete, *btnSave, *btnMsgSource, *btnReply, *btnPrint, *btnExit;
     QTreeWidget* tvFolders;
-    QPushButton *btnSend, *btnCancel;
+    QPushButton *bbtnOK, *CancelBtn;
     QComboBox* cbLanguage;
     QLabel* lblSpeak;
+    QWidget* VowelPanel; // the vowel choosers (filled by the composer)
     QTabWidget* PageControl1;
     QTreeWidget* lvMessages;
     QLineEdit *edtFrom, *edtTo, *edtCc, *edtBcc, *edtSubject;
@@ -100,6 +107,9 @@ public:
     QComboBox *cmbPriority, *cbEmail;
     TEmbeddedWB* wbBody = nullptr;
     QStatusBar* StatusBar1;
+    QLabel* StatusPanel0;
+    QProgressBar* Progress;
+    TComposer* Composer = nullptr;
     // Account page.
     QLineEdit *edtName, *edtEMail, *edtPOP3Server, *edtPOP3User, *edtPOP3Password, *edtSMTPServer, *edtSMTPUser,
         *edtSMTPPassword, *edtPOP3Port, *edtSMTPPort, *edtTimeOut;
@@ -125,6 +135,12 @@ private:
     void btnMsgSourceClick();
     void btnPrintClick();
     void ComposeNewMessage();
+    void btnReplyClick();
+    // The composer's sending (main_send.cpp).
+    void SetUpComposerSend();
+    void bbtnOkClick();
+    void CancelBtnClick();
+    void Smtp1Progress(int percent);
     void PageControlChange(int page);
     void cbEmailChange(int index);
     void SaveAttachment(QListWidgetItem* row, bool open);

@@ -14,6 +14,8 @@ public:
     QWidget* Body() const { return body; }
     QToolButton* CloseButton() const { return closeButton; }
     QString Caption() const;
+    // Adds a minimise button to the caption bar: it folds the panel to its caption and back.
+    QToolButton* AddMinimiseButton();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -22,6 +24,7 @@ private:
     QWidget* captionBar;
     QLabel* captionText;
     QToolButton* closeButton;
+    QToolButton* minimiseButton = nullptr;
     QWidget* body;
     QPoint dragStart;
 };

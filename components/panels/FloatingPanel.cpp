@@ -1,4 +1,4 @@
-#include "app/FloatingPanel.h"
+#include "components/panels/FloatingPanel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -37,6 +37,23 @@ TFloatingPanel::TFloatingPanel(const QString& caption, QWidget* parent)
 }
 
 QString TFloatingPanel::Caption() const { return captionText->text(); }
+
+QToolButton* TFloatingPanel::AddMinimiseButton() {
+    if (minimiseButton)
+        return minimiseButton;
+    minimiseButton = new QToolButton(captionBar);
+    minimiseButton->setAutoRaise(true);
+    minimiseButton->setIcon(style()->standardIcon(QStyle::SP_TitleBarMinButton));
+    minimiseButton->setToolTip(QStringLiteral("Minimise"));
+    static_cast<QHBoxLayout*>(captionBar->layout())->insertWidget(1, minimiseButton);
+    connect(minimiseButton, &QToolButton::clicked, this, [this] {
+        const bool fold = body->isVisible();
+        body->setVisible(!fold);
+        minimiseButton->setIcon(style()->standardIcon(fold ? QStyle::SP_TitleBarNormalButton : QStyle::SP_TitleBarMinButton));
+        resize(width(), fold ? captionBar->sizeHint().height() + 2 : sizeHint().height());
+    });
+    return minimiseButton;
+}
 
 bool TFloatingPanel::eventFilter(QObject* watched, QEvent* event) {
     if (watched == captionBar) {
