@@ -101,6 +101,7 @@ TfrmQuillmoor::TfrmQuillmoor(TRegistry& reg, TUrlHistory& hist, const QString& e
     splitter->setHandleWidth(3);
     setCentralWidget(splitter);
     PageControl1->hide();
+    attachFavorites(splitter);
     GroupBox4->raise();
     Panel14->raise();
 

@@ -11,6 +11,7 @@
 #include <functional>
 
 class QLabel;
+class QSplitter;
 class QTabWidget;
 class QTimer;
 class QToolBar;
@@ -30,6 +31,9 @@ class TTabSet;
 class TToolLauncher;
 class TUrlHistory;
 class TWindowChrome;
+namespace datamgr {
+class TFavoritesPanel;
+} // namespace datamgr
 namespace nettools {
 class TNetTools;
 } // namespace nettools
@@ -64,6 +68,7 @@ public:
     THotKeyPanel* GroupBox4;
     TContactPanel* Panel14;
     QTabWidget* PageControl1; // side panel "Favorites", "Cookies", "IP"
+    datamgr::TFavoritesPanel* FavoritesPanel; // the side panel's show/hide and its Favorites tab
     QToolBar* AdvToolBar3;    // navigation toolbar with the main menu
     QToolBar* AdvToolBar2;    // address bar
     QWidget* SearchSlot;      // the search module puts its controls here
@@ -103,6 +108,7 @@ private:
     void wirePageCommands();
     void InternetOptions1Click();
     void attachSearch();
+    void attachFavorites(QSplitter* splitter); // app/AttachFavorites.cpp
     void attachNetTools();
     void FormShow();
     void FormClose();
