@@ -30,10 +30,10 @@ const Entries OptionsEntries = {"Grab Website", "-", "Yahoo!", "Google", "MSN", 
                                     "Set Home Page for Browser", "Set as Default Browser", "-", "Export Favorites",
                                     "Import Favorites", "-", "Yahoo ToolBar", " Google ToolBar", "Main Menu", "Status Bar"};
 const Entries WindowsEntries = {
-    "Allow Task Manager", "Task Bar", "-", "Off-Line Sync", "Open Task Manager", "Open Address Book", "Open Calendar",
-    "Open News Client", "Open Net Meeting", "Open Registry Editor", "Open WinChat", "Media Player", "Driver Verifier",
-    "TelNet", "Volume Control", "File Signature", "Create Share Folder", "Object Packager", "ODBC Data Source",
-    "Character Map", "Disk Clean Up", "Clip Book Viewer"};
+    "Allow Task Manager", "-", "Open Task Manager", "Open Address Book", "Open Calendar", "Open News Client",
+    "Open Net Meeting", "Open Registry Editor", "Open WinChat", "Media Player", "Driver Verifier", "TelNet",
+    "Volume Control", "File Signature", "Create Share Folder", "Object Packager", "ODBC Data Source", "Character Map",
+    "Disk Clean Up", "Clip Book Viewer", "-", "Task Bar", "-", "Off-Line Sync"};
 const Entries HelpEntries = {"About", "Register", "-", "IE version", "Technical Problem", "License",
                                  "Visit Quillmoor page", "Feedback", "Check for Update", "-", "Windows Version",
                                  "System Info", "DOS Prompt", "Windows Explorer", "Windows Update"};

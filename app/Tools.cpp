@@ -1,12 +1,15 @@
 #include "app/Tools.h"
 
 #include "app/MainMenu.h"
+#include "app/SystemTools.h"
 #include "app/ToolLauncher.h"
 #include "browser/ImageList.h"
+#include "browser/TabSet.h"
 #include "ftp/ftp.h"
 #include "grabber/GrabSite.h"
 #include "mail/main.h"
 #include "rss/reader.h"
+#include "systools/ListView.h"
 
 void RegisterTools(TToolLauncher& launcher, TMainMenu& menu, const TToolButtons& buttons, const TToolServices& s) {
     auto tab = [&menu](const char* caption) { return menu.Action(QStringLiteral("Tab"), QString::fromLatin1(caption)); };
@@ -27,6 +30,13 @@ void RegisterTools(TToolLauncher& launcher, TMainMenu& menu, const TToolButtons&
     launcher.SetFactory(QStringLiteral("Grab Website"), [](QWidget* parent) { return new TfrmGrabSite(parent); });
     launcher.SetFactory(QStringLiteral("RSS Reader"), [](QWidget* parent) { return new TfrmReader(parent); });
     const QString exeDir = s.ExeDir;
-    launcher.SetFactory(QStringLiteral("Email"), [exeDir](QWidget* parent) { return TMainForm::Create(exeDir, parent); });
+    TTabSet& tabs = s.Tabs;
+    launcher.SetFactory(QStringLiteral("Email"), [exeDir, &tabs](QWidget* parent) {
+        return TMainForm::Create(exeDir, parent, [&tabs](const QString& address) { tabs.OpenInNewTab(address); });
+    });
+    // The system commands of the menus live beside the tools.
+    if (auto* window = qobject_cast<QWidget*>(menu.parent()))
+        new TSystemTools(window, menu, s.Registry, s.Tabs, s.ExeDir); // owned by the window
+    launcher.SetFactory(QStringLiteral("My PC"), [](QWidget* parent) { return new TfrmListView({}, parent); });
     launcher.SetFactory(QStringLiteral("FTP"), [](QWidget* parent) { return new TfrmFTP(TFtpDialogs::Standard(parent), parent); });
 }

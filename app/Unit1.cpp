@@ -7,6 +7,7 @@
 #include "app/WindowChrome.h"
 #include "components/skin/CaptionBar.h"
 #include "app/Tools.h"
+#include "browser/BrowserKeys.h"
 #include "browser/ImageList.h"
 #include "browser/InternetOptions.h"
 #include "browser/Navigation.h"
@@ -22,6 +23,7 @@
 #include "platform/IniFile.h"
 #include "platform/ScreenSaver.h"
 #include "platform/TaskbarButton.h"
+#include "platform/Wait.h"
 #include "search/SearchBox.h"
 #include "search/WebServices.h"
 
@@ -111,6 +113,7 @@ TfrmQuillmoor::TfrmQuillmoor(TRegistry& reg, TUrlHistory& hist, const QString& e
     Chrome = new TWindowChrome(*this, *Menu, *Tabs, registry, ExeDir, AdvToolBar3, AdvToolBar2);
     attachSearch();
     Tabs->PageControl->tabBar()->installEventFilter(this);
+    new TBrowserKeys(this, *Tabs, [this](TBrowserKeys::TCommand c) { RunBrowserKey(c, *Tabs, *Navigation, *PageCommands); });
 
     connect(GroupBox4, &THotKeyPanel::ScreenSaverKey, this, [] { StartScreenSaver(); });
     connect(GroupBox4, &THotKeyPanel::ShowKey, this, [this] {
@@ -425,6 +428,8 @@ void TfrmQuillmoor::FormClose() {
     Timer1->stop();
     GroupBox4->Release();
     TEmbeddedWB::SetProgramEnding(true);
+    // Every wait still running (a page, a log-on, a transfer) ends now.
+    TWait::EndProgram();
 }
 
 void TfrmQuillmoor::PageControlMouseDown(int index, const QPoint& globalPos, bool showMenu) {

@@ -1,6 +1,8 @@
 #include "app/WindowChrome.h"
 
+#include "app/FrameResizer.h"
 #include "app/MainMenu.h"
+#include "app/ProgramIcon.h"
 #include "browser/TabSet.h"
 #include "components/skin/CaptionBar.h"
 #include "components/skin/SkinEngine.h"
@@ -30,6 +32,9 @@ TWindowChrome::TWindowChrome(QMainWindow& w, TMainMenu& m, TTabSet& t, TRegistry
     : QObject(&w), window(w), menu(m), tabs(t), registry(reg), exeDir(dir), navigationBar(navigation) {
     // The skin draws the frame: no window-manager decorations, our own caption bar.
     window.setWindowFlag(Qt::FramelessWindowHint, true);
+    // Without the window manager's frame the edges and corners still resize the window.
+    new TFrameResizer(&window);
+    window.setWindowIcon(ProgramIcon());
     bsBusinessSkinForm1 = new TSkinEngine(this);
     CaptionBar = new TCaptionBar(&window);
     CaptionBar->SetCaption(bsBusinessSkinForm1->Current().Caption);

@@ -1,14 +1,19 @@
 // Program entry: splash, single instance, main window, message loop.
+#include "app/ExternalOpen.h"
+#include "app/ProgramIcon.h"
 #include "app/Splash.h"
 #include "app/Unit1.h"
 #include "components/browser/EmbeddedWB.h"
 #include "components/urlhistory/UrlHistory.h"
 #include "platform/ErrorReport.h"
+#include "platform/InstanceChannel.h"
 #include "platform/Paths.h"
 #include "platform/Registry.h"
 #include "platform/SingleInstance.h"
 
+#include <QDir>
 #include <QMessageBox>
+#include <QTimer>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 
@@ -16,6 +21,7 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationName(QStringLiteral("Quillmoor"));
     TApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Quillmoor"));
+    QApplication::setWindowIcon(ProgramIcon());
 
     auto* splash = new TfrmSplash;
     splash->show();
@@ -23,9 +29,15 @@ int main(int argc, char** argv) {
     splash->repaint();
     QCoreApplication::processEvents();
 
+    // One address or file may be given; a running instance opens it in a tab.
+    const QString address = TInstanceChannel::ArgumentAddress(FirstArgument(QCoreApplication::arguments()),
+                                                              QDir::currentPath());
     TSingleInstance instance(QStringLiteral("Quillmoor"));
+    TInstanceChannel channel(QStringLiteral("Quillmoor"));
     if (instance.AlreadyRunning()) {
         delete splash;
+        if (!address.isEmpty() && TInstanceChannel::Send(channel.SocketPath(), address))
+            return 0;
         QMessageBox::information(nullptr, QStringLiteral("Quillmoor"), QStringLiteral("This program is already running."));
         return 0;
     }
@@ -42,9 +54,20 @@ int main(int argc, char** argv) {
     {
         TfrmQuillmoor window(registry, history, ComputeExeDir());
         window.FormCreate();
+        channel.Listen();
+        QObject::connect(&channel, &TInstanceChannel::Received, &window,
+                         [&window](const QString& a) { OpenFromOutside(window, a); });
+        if (!address.isEmpty())
+            QTimer::singleShot(0, &window, [&window, address] { OpenFromOutside(window, address); });
         splash->hide();
         delete splash;
         window.showMaximized();
+        // A damaged history file was kept aside at start: said once, over the window.
+        const QString historyError = history.TakeLoadError();
+        if (!historyError.isEmpty())
+            QTimer::singleShot(0, &window, [&window, historyError] {
+                QMessageBox::warning(&window, QStringLiteral("Quillmoor"), historyError);
+            });
         result = app.exec();
     }
     TEmbeddedWB::SetProgramEnding(true);

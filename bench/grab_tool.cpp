@@ -1,5 +1,5 @@
 // Grabs one site with TclMultiDownLoader and prints how many items completed.
-// Usage: grab_tool URL FOLDER MAXNESTLEVEL
+// Usage: grab_tool URL FOLDER MAXNESTLEVEL [all]   ("all" stores every content type)
 #include "components/downloader/MultiDownLoader.h"
 
 #include <QCoreApplication>
@@ -12,7 +12,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     TclMultiDownLoader dl;
-    dl.GrabOptions = gaGrabImages;
+    dl.GrabOptions = argc > 4 && QByteArray(argv[4]) == "all" ? TclGrabOptions(gaGrabAll)
+                                                              : TclGrabOptions(gaGrabImages);
     dl.LocalFolder = QString::fromLocal8Bit(argv[2]);
     int completed = 0;
     QObject::connect(&dl, &TclMultiDownLoader::OnProcessCompleted,

@@ -1,5 +1,6 @@
 #include "browser/Navigation.h"
 
+#include "browser/Downloads.h"
 #include "browser/ImageList.h"
 #include "browser/StatusBar.h"
 #include "browser/TabSet.h"
@@ -25,6 +26,8 @@ const QString TNavigation::PopupBlockedText = QStringLiteral("PopUp are blocked,
 
 namespace {
 const QString BuiltInStartPage = QStringLiteral("qrc:/browser/start.html");
+// The last title or status text each browser reported, shown again when its tab comes to front.
+const char* const LastStatusProperty = "quillmoorLastStatus";
 const QString PopupSound = QStringLiteral("c:\\windows\\media\\Windows Pop-up Blocked.wav");
 
 QToolButton* Button(QWidget* parent, const char* name, const QString& text, int image) {
@@ -38,27 +41,11 @@ QToolButton* Button(QWidget* parent, const char* name, const QString& text, int 
     return b;
 }
 
-// Enter in the address box sends it; the combo box's own handling of the key is skipped
-// so that one key press navigates once.
-class EnterFilter : public QObject {
-public:
-    EnterFilter(QObject* parent, std::function<void()> onEnter) : QObject(parent), onEnter(std::move(onEnter)) {}
-    bool eventFilter(QObject* o, QEvent* e) override {
-        if (e->type() == QEvent::KeyPress) {
-            const int k = static_cast<QKeyEvent*>(e)->key();
-            if (k == Qt::Key_Return || k == Qt::Key_Enter) {
-                onEnter();
-                return true;
-            }
-        }
-        return QObject::eventFilter(o, e);
-    }
-    std::function<void()> onEnter;
-};
 } // namespace
 
 TNavigation::TNavigation(QWidget* w, TTabSet& t, TStatusBar& s, TRegistry& r, TUrlHistory* h)
     : QObject(w), window(w), tabs(t), statusBar(s), registry(r), history(h), typed(new TTypedUrls(r)) {
+    Downloads = new TDownloads(w);
     ToolbtnBack = Button(w, "ToolbtnBack", QStringLiteral("Back"), TImageList::Back);
     ToolBtnForward = Button(w, "ToolBtnForward", QStringLiteral("Forward"), TImageList::Forward);
     ToolBtnStop = Button(w, "ToolBtnStop", QStringLiteral("Stop"), TImageList::Stop);
@@ -110,17 +97,26 @@ TNavigation::TNavigation(QWidget* w, TTabSet& t, TStatusBar& s, TRegistry& r, TU
         else
             completer->popup()->hide();
     });
+    // One key press can raise several of these (the suggestion list's choice, the line's
+    // Enter, the list's own match of the text): they ask once, and the address is sent
+    // when the key's handling is over.
     connect(completer, qOverload<const QString&>(&QCompleter::activated), this, [this](const QString& text) {
         edURL->setEditText(text);
-        edURLUrlSelected();
+        requestUrlSelected();
     });
-    edURL->lineEdit()->installEventFilter(new EnterFilter(this, [this] {
+    connect(edURL->lineEdit(), &QLineEdit::returnPressed, this, [this] {
         if (completer->popup()->isVisible())
             completer->popup()->hide();
         if (!edURL->currentText().trimmed().isEmpty())
-            edURLUrlSelected();
-    }));
-    connect(edURL, qOverload<int>(&QComboBox::activated), this, [this](int) { edURLUrlSelected(); });
+            requestUrlSelected();
+    });
+    // Only an entry picked from the list counts; the box also reports "activated" when the
+    // line loses the focus holding the text of an entry, which is no request to go.
+    edURL->view()->window()->installEventFilter(this);
+    connect(edURL, qOverload<int>(&QComboBox::activated), this, [this](int) {
+        if (listJustClosed)
+            requestUrlSelected();
+    });
     ReloadTypedList();
     const QStringList list = typed->Load();
     edURL->setEditText(list.isEmpty() ? QString() : list.first().trimmed());
@@ -161,6 +157,7 @@ void TNavigation::ConnectBrowser(TEmbeddedWB* wb, bool firstTab) {
     connect(wb, &TEmbeddedWB::DownloadComplete, this, [this, wb] { downloadComplete(wb); });
     connect(wb, &TEmbeddedWB::DocumentComplete, this, [this, wb](bool top, const QUrl&) { documentComplete(wb, top); });
     connect(wb, &TEmbeddedWB::SetSecureLockIcon, this, [this, wb](int level) { setSecureLockIcon(wb, level); });
+    connect(wb, &TEmbeddedWB::FileDownload, Downloads, &TDownloads::Start);
     // Every tab feeds the URL history.
     if (history) {
         connect(wb, &TEmbeddedWB::NavigateComplete2, this, [this](const QUrl& url) { history->Visit(url.toString()); });
@@ -197,6 +194,25 @@ void TNavigation::btnGoClick() {
     }
     if (QWidget* tab = tabs.PageControl->currentWidget())
         tabs.SetTabCaption(tab, window->windowTitle());
+}
+
+bool TNavigation::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Hide && watched == edURL->view()->window()) {
+        // The list reports its choice right after it closes, in the same turn.
+        listJustClosed = true;
+        QMetaObject::invokeMethod(this, [this] { listJustClosed = false; }, Qt::QueuedConnection);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void TNavigation::requestUrlSelected() {
+    if (urlSelectedPending)
+        return;
+    urlSelectedPending = true;
+    QMetaObject::invokeMethod(this, [this] {
+        urlSelectedPending = false;
+        edURLUrlSelected();
+    }, Qt::QueuedConnection);
 }
 
 void TNavigation::edURLUrlSelected() {
@@ -296,6 +312,11 @@ void TNavigation::HomeBtnClick() {
 void TNavigation::NewPageBtnClick() {
     tabs.NewPageClick();
     edURL->setFocus(Qt::OtherFocusReason);
+    // The new page's view takes the focus when it is first shown; the box takes it back.
+    QMetaObject::invokeMethod(this, [this] {
+        edURL->setFocus(Qt::OtherFocusReason);
+        edURL->lineEdit()->selectAll();
+    }, Qt::QueuedConnection);
     IETravelLog1.SetEmbeddedWB(tabs.ActiveBrowser());
     window->setWindowTitle(QStringLiteral("Blank Page"));
 }
@@ -344,6 +365,7 @@ void TNavigation::progressChange(TEmbeddedWB* wb, int progress, int maximum) {
 
 void TNavigation::titleChange(TEmbeddedWB* wb, const QString& text) {
     wb->TabTitle = text;
+    wb->setProperty(LastStatusProperty, text);
     if (QWidget* tab = tabOf(wb))
         tabs.SetTabCaption(tab, text);
     if (!isActive(wb))
@@ -355,6 +377,7 @@ void TNavigation::titleChange(TEmbeddedWB* wb, const QString& text) {
 }
 
 void TNavigation::statusTextChange(TEmbeddedWB* wb, const QString& text) {
+    wb->setProperty(LastStatusProperty, text);
     if (isActive(wb))
         statusBar.SetPanelText(2, text);
 }
@@ -405,11 +428,14 @@ void TNavigation::PageControlChange() {
     TEmbeddedWB* active = tabs.ActiveBrowser();
     IETravelLog1.SetEmbeddedWB(active);
     QWidget* tab = tabs.PageControl->currentWidget();
+    // A tool tab shows no page status; a browser tab its own (below).
+    statusBar.SetPanelText(2, QString());
     if (TEmbeddedWB* w = TTabSet::BrowserOf(tab)) {
         w->FocusDocument();
         ToolbtnBack->setEnabled(w->BackEnabled);
         ToolBtnForward->setEnabled(w->ForwardEnabled);
         edURL->setEditText(w->LocationURL());
+        statusBar.SetPanelText(2, w->property(LastStatusProperty).toString());
         if (!tabs.IsFirstTab(tab))
             tabs.SetTabCaption(tab, w->TabTitle);
         // The level shown is the one of the page now in front.
@@ -423,5 +449,5 @@ void TNavigation::PageControlChange() {
 void TNavigation::PopupBlocked() {
     edURL->setEditText(PopupBlockedText);
     setAddressColor(QColor(192, 220, 192));
-    PlaySoundFile(PopupSound);
+    PlaySystemSound(PopupSound); // through the desktop's sound theme, silent without one
 }

@@ -17,6 +17,7 @@ class QStringListModel;
 class QToolButton;
 class QUrl;
 class QWidget;
+class TDownloads;
 class TEmbeddedWB;
 class TRegistry;
 class TStatusBar;
@@ -46,6 +47,7 @@ public:
     QPushButton* btnGo;
     QMenu* PopupMenu1; // the travel-log drop-down shown last (Back or Forward)
     TIETravelLog IETravelLog1;
+    TDownloads* Downloads; // files that pages hand over for saving
     bool TravelBack = false;
     struct TravelItem {
         QString Title;
@@ -56,6 +58,8 @@ public:
 
     void btnGoClick();
     void edURLUrlSelected();
+    // What Enter or a picked entry does: edURLUrlSelected once, after the key's handling.
+    void requestUrlSelected();
     void ToolbtnBackClick();
     void ToolBtnForwardClick();
     // Fills PopupMenu1 with the back (or forward) entries, at most 30.
@@ -79,6 +83,9 @@ public:
     void PopupBlocked();
     void ConnectBrowser(TEmbeddedWB* wb, bool firstTab);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void progressChange(TEmbeddedWB* wb, int progress, int maximum);
     void titleChange(TEmbeddedWB* wb, const QString& text);
@@ -101,4 +108,6 @@ private:
     QCompleter* completer;
     QStringListModel* completions;
     bool secureLook = true;
+    bool urlSelectedPending = false;
+    bool listJustClosed = false;
 };

@@ -1,12 +1,13 @@
 #include "browser/PageCommands.h"
 
+#include "platform/Wait.h"
+
 #include "browser/PageDialogs.h"
 #include "components/browser/EmbeddedWB.h"
 #include "platform/ConnectionState.h"
 
 #include <QAction>
 #include <QActionGroup>
-#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
@@ -143,15 +144,15 @@ TEmbeddedWB* TPageCommands::loadedBrowser() const {
 bool TPageCommands::printTo(TEmbeddedWB* browser, QPrinter& target) {
     // The engine prints asynchronously; wait for its verdict with the UI alive.
     QPointer<TEmbeddedWB> guard(browser);
-    QEventLoop loop;
+    TWait loop;
     bool ok = false;
     auto done = connect(browser, &QWebEngineView::printFinished, &loop, [&](bool success) {
         ok = success;
-        loop.quit();
+        loop.Finish();
     });
-    connect(browser, &QObject::destroyed, &loop, &QEventLoop::quit);
+    connect(browser, &QObject::destroyed, &loop, [&] { loop.Finish(); });
     browser->print(&target);
-    loop.exec();
+    loop.Run();
     if (guard)
         disconnect(done);
     return ok;

@@ -1,5 +1,7 @@
 #include "browser/PageDialogs.h"
 
+#include "platform/Wait.h"
+
 #include "components/browser/EmbeddedWB.h"
 
 #include <QCheckBox>
@@ -7,7 +9,6 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -144,7 +145,7 @@ void ShowFindDialog(QWidget* parent, TEmbeddedWB* browser) {
 QString SavePage(TEmbeddedWB* browser, const QString& path, QWebEngineDownloadRequest::SavePageFormat format) {
     QWebEngineProfile* profile = browser->page()->profile();
     QPointer<QWebEngineDownloadRequest> request;
-    QEventLoop loop;
+    TWait loop;
     QString failure;
     auto started = QObject::connect(profile, &QWebEngineProfile::downloadRequested, &loop,
                                     [&](QWebEngineDownloadRequest* download) {
@@ -155,13 +156,13 @@ QString SavePage(TEmbeddedWB* browser, const QString& path, QWebEngineDownloadRe
             download->accept();
         auto finish = [&, download] {
             if (download->state() == QWebEngineDownloadRequest::DownloadCompleted)
-                loop.quit();
+                loop.Finish();
             else if (download->state() == QWebEngineDownloadRequest::DownloadInterrupted ||
                      download->state() == QWebEngineDownloadRequest::DownloadCancelled) {
                 failure = QStringLiteral("EInOutError: ") + (download->interruptReasonString().isEmpty()
                                                                   ? QStringLiteral("the page could not be saved")
                                                                   : download->interruptReasonString());
-                loop.quit();
+                loop.Finish();
             }
         };
         QObject::connect(download, &QWebEngineDownloadRequest::stateChanged, &loop, finish);
@@ -177,10 +178,14 @@ QString SavePage(TEmbeddedWB* browser, const QString& path, QWebEngineDownloadRe
     QTimer::singleShot(30000, &loop, [&] {
         if (!request) {
             failure = QStringLiteral("EInOutError: the engine did not start saving");
-            loop.quit();
+            loop.Finish();
         }
     });
-    loop.exec();
+    if (loop.Run() == TWait::ProgramEnded && failure.isEmpty()) {
+        if (request)
+            request->cancel();
+        failure = QStringLiteral("EInOutError: the program is ending");
+    }
     QObject::disconnect(started);
     return failure;
 }

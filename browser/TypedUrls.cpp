@@ -15,7 +15,8 @@ QStringList TTypedUrls::Load() const {
     if (!registry.OpenKeyReadOnly(Key))
         return list;
     for (int n = 1; n <= MaxCount; ++n) {
-        if (!registry.ValueExists(ValueName(n)))
+        // Only text values are addresses (a number would read as its decimal text).
+        if (registry.GetDataType(ValueName(n)) != TRegistry::DataType::String)
             continue;
         QString v;
         try {

@@ -23,9 +23,13 @@ struct TLocalEntry {
     QString Row; // with the marker for a directory
     qint64 Size;
 };
-// Every entry of the folder in the order the file system gives them, "." and "..",
+// Every entry of the folder sorted by name (ignoring case), "." and ".." first, "." and "..",
 // hidden and system files included. A mask other than "*" keeps only matching files.
 QList<TLocalEntry> LocalEntries(const QString& folder, const QString& mask = QStringLiteral("*"));
+
+// The host box: "host", "host:port", "[v6]", "[v6]:port" or a bare IPv6 address; port 21
+// unless given. False with a sentence in error when the text is not such an address.
+bool SplitHostPort(const QString& text, QString& host, int& port, QString& error);
 
 // The system's roots and mount points for the drive selector, "/" first.
 QStringList LocalRoots();

@@ -6,6 +6,7 @@
 #include "platform/Shell.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDir>
@@ -89,6 +90,10 @@ TfrmFTP::TfrmFTP(TFtpDialogs dialogs, QWidget* parent)
                 item->setText(0, isDir ? DirMarker + name : name);
                 item->setText(1, isDir ? QString() : QString::number(size));
             });
+    connect(ipwFTP1, &TipwFTP::BusyChanged, this, [this](bool waiting) {
+        EngineWaiting = waiting;
+        UpdateButtons();
+    });
     connect(ipwFTP1, &TipwFTP::OnStartTransfer, this, [this](int) { ProgressBar->setValue(0); });
     connect(ipwFTP1, &TipwFTP::OnTransfer, this, [this](int, qint64 bytes, const QByteArray&) {
         if (ExpectedSize != 0)
@@ -109,6 +114,16 @@ TfrmFTP::TfrmFTP(TFtpDialogs dialogs, QWidget* parent)
 }
 
 TfrmFTP::~TfrmFTP() = default;
+
+// Like the mail window while it sends, the window refuses to close while a file moves.
+void TfrmFTP::closeEvent(QCloseEvent* event) {
+    if (Transferring) {
+        Dialogs.Message(QStringLiteral("File transfer is in progress"));
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
 
 static QPushButton* Button(const QString& name, const QString& text, QWidget* parent) {
     auto* b = new QPushButton(text, parent);
@@ -263,11 +278,22 @@ void TfrmFTP::UpdateNotes(const QString& line) {
 }
 
 void TfrmFTP::UpdateButtons() {
+    // While an operation runs only Cancel works (also while logging on).
+    const bool busy = EngineWaiting;
     const bool on = State == 2;
     for (QWidget* w : std::initializer_list<QWidget*>{
              hChgDir, hMkDir, hRename, hDelete, hRefresh, DownloadBtn, UploadBtn, btnDownload,
-             btnUpload, BackBtn, btnAbort, CancelBtn, CurrentDirEdit})
-        w->setEnabled(on);
+             btnUpload, BackBtn, Upbtn, btnAbort, CurrentDirEdit})
+        w->setEnabled(on && !busy);
+    CancelBtn->setEnabled(on || busy);
+    btnLogin->setEnabled(!busy);
+    if (RemoteMenu)
+        for (QAction* a : RemoteMenu->actions())
+            a->setEnabled(!busy && (on || a->text() == QLatin1String("Connect")));
+    if (LocalMenu)
+        for (QAction* a : LocalMenu->actions())
+            if (a->text() == QLatin1String("Upload"))
+                a->setEnabled(on && !busy);
     if (on) {
         btnLogin->setText(QStringLiteral("Disconnect"));
     } else {
@@ -277,12 +303,19 @@ void TfrmFTP::UpdateButtons() {
 }
 
 void TfrmFTP::btnLoginClick() {
+    if (ipwFTP1->Busy())
+        return;
     BusyCursor busy;
     if (State == 1) {
         try {
             ipwFTP1->SetRemotePath(QString());
             ipwFTP1->RemoteFile.clear();
-            ipwFTP1->RemoteHost = EditHostName->text();
+            QString host, error;
+            int port = 21;
+            if (!SplitHostPort(EditHostName->text(), host, port, error))
+                throw EipwFTP(TipwFTP::errBadName, error);
+            ipwFTP1->RemoteHost = host;
+            ipwFTP1->RemotePort = port;
             ipwFTP1->User = EditUser->text();
             ipwFTP1->Password = EditPassword->text();
             CurrentDirEdit->clear();
@@ -307,6 +340,8 @@ void TfrmFTP::btnLoginClick() {
 }
 
 void TfrmFTP::btnAbortClick() {
+    if (ipwFTP1->Busy())
+        return;
     BusyCursor busy;
     if (ipwFTP1->Connected()) {
         try {

@@ -63,7 +63,7 @@ public:
     QRadioButton *rbASCII, *rbBinary, *rbAuto;
     QProgressBar* ProgressBar;
     QLabel *StatusPanel2, *StatusPanel3;
-    QMenu *LocalMenu, *RemoteMenu;
+    QMenu *LocalMenu = nullptr, *RemoteMenu = nullptr;
 
     bool IsConnected() const { return State == 2; }
     const QStringList& LocalSizes() const { return LocalSizeList; }
@@ -99,8 +99,12 @@ public:
     void DirectoryListBox1Open(const QString& dir);
     void RadioGroupTransferModeClick();
 
+    // A download or upload is running (the window then refuses to close).
+    bool IsTransferring() const { return Transferring; }
+
 protected:
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void BuildWindow();
@@ -117,6 +121,8 @@ private:
 
     TFtpDialogs Dialogs;
     int State = 1; // 1 disconnected, 2 connected
+    bool Transferring = false;
+    bool EngineWaiting = false;
     qint64 ExpectedSize = 0;
     QStringList LocalSizeList;
 };

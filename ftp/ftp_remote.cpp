@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -82,6 +83,8 @@ QWidget* TfrmFTP::BuildRemotePane() {
 }
 
 void TfrmFTP::UpdateRemote() {
+    if (ipwFTP1->Busy())
+        return; // one operation at a time; its commands are disabled meanwhile
     BusyCursor busy;
     ListBoxRemFiles->clear();
     ipwFTP1->RemoteFile.clear();
@@ -99,6 +102,8 @@ void TfrmFTP::UpdateRemote() {
 }
 
 void TfrmFTP::ListBoxRemFilesDblClick() {
+    if (ipwFTP1->Busy())
+        return; // one operation at a time; its commands are disabled meanwhile
     QTreeWidgetItem* item = Selected(ListBoxRemFiles);
     if (!item)
         return;
@@ -116,6 +121,8 @@ void TfrmFTP::ListBoxRemFilesDblClick() {
 }
 
 void TfrmFTP::BackBtnClick() {
+    if (ipwFTP1->Busy())
+        return; // one operation at a time; its commands are disabled meanwhile
     if (!ipwFTP1->Connected())
         return;
     Reported([&] {
@@ -127,6 +134,8 @@ void TfrmFTP::BackBtnClick() {
 }
 
 void TfrmFTP::hChgDirClick() {
+    if (ipwFTP1->Busy())
+        return; // one operation at a time; its commands are disabled meanwhile
     Reported([&] {
         ipwFTP1->SetRemotePath(CurrentDirEdit->text());
         UpdateRemote();
@@ -134,6 +143,8 @@ void TfrmFTP::hChgDirClick() {
 }
 
 void TfrmFTP::hMkDirClick() {
+    if (ipwFTP1->Busy())
+        return; // one operation at a time; its commands are disabled meanwhile
     const QString name =
         Dialogs.InputBox(QStringLiteral("Make new directory"), QStringLiteral("Name"), QString());
     if (name.isEmpty())
@@ -148,6 +159,8 @@ void TfrmFTP::hMkDirClick() {
 }
 
 void TfrmFTP::hRenameClick() {
+    if (ipwFTP1->Busy())
+        return; // one operation at a time; its commands are disabled meanwhile
     QTreeWidgetItem* item = Selected(ListBoxRemFiles);
     if (!item)
         return;
@@ -169,6 +182,8 @@ void TfrmFTP::hRenameClick() {
 }
 
 void TfrmFTP::hDeleteClick() {
+    if (ipwFTP1->Busy())
+        return; // one operation at a time; its commands are disabled meanwhile
     QTreeWidgetItem* item = Selected(ListBoxRemFiles);
     if (!item) {
         Dialogs.Message(QStringLiteral("No file selected for deletion"));
@@ -190,6 +205,8 @@ void TfrmFTP::hDeleteClick() {
 }
 
 void TfrmFTP::RemoveRemoteDirClick() {
+    if (ipwFTP1->Busy())
+        return; // one operation at a time; its commands are disabled meanwhile
     QTreeWidgetItem* item = Selected(ListBoxRemFiles);
     if (!item || RowName(item->text(0)) == QStringLiteral("..")) {
         Dialogs.Message(QStringLiteral("No directory selected to remove"));
@@ -206,6 +223,8 @@ void TfrmFTP::RemoveRemoteDirClick() {
 }
 
 void TfrmFTP::DownloadClick() {
+    if (ipwFTP1->Busy())
+        return; // one operation at a time; its commands are disabled meanwhile
     QTreeWidgetItem* item = Selected(ListBoxRemFiles);
     if (!item) {
         UpdateNotes(QStringLiteral("No file selected to download."));
@@ -227,6 +246,7 @@ void TfrmFTP::DownloadClick() {
     ipwFTP1->LocalFile = row;
     ExpectedSize = item->text(1).toLongLong();
     try {
+        QScopedValueRollback<bool> transferring(Transferring, true);
         ipwFTP1->Download();
     } catch (const EipwFTP& e) {
         UpdateNotes(e.Message);
@@ -236,6 +256,8 @@ void TfrmFTP::DownloadClick() {
 }
 
 void TfrmFTP::UploadClick() {
+    if (ipwFTP1->Busy())
+        return; // one operation at a time; its commands are disabled meanwhile
     const int index = SelectedLocalRow();
     if (index < 0) {
         UpdateNotes(QStringLiteral("No file selected to upload."));
@@ -251,6 +273,7 @@ void TfrmFTP::UploadClick() {
     ipwFTP1->RemoteFile = row;
     ExpectedSize = LocalSizeList.value(index).toLongLong();
     try {
+        QScopedValueRollback<bool> transferring(Transferring, true);
         ipwFTP1->Upload();
     } catch (const EipwFTP& e) {
         UpdateNotes(e.Message);

@@ -140,7 +140,7 @@ void TfrmGrabSite::clMultiDownLoaderIsBusyChanged() {
 }
 
 void TfrmGrabSite::clMultiDownLoaderProcessCompleted(const TclDownLoadItem& item) {
-    memLog->appendPlainText(item.URL);
+    memLog->appendPlainText(TGrabState::LogLine(item));
 }
 
 void TfrmGrabSite::showState() {

@@ -2,7 +2,7 @@
 // The grabber window's states and what its controls show in each: idle ("Grab" on,
 // "Stop" off), grabbing and finished ("Grab" off, "Stop" on). The status text follows
 // the downloader's busy flag alone.
-#include "components/downloader/GrabRules.h"
+#include "components/downloader/MultiDownLoader.h"
 
 #include <QString>
 
@@ -24,6 +24,9 @@ public:
 
     static QString StatusText(bool busy);
     static TclGrabOptions OptionsFrom(bool grabAll, bool grabImages, bool grabData);
+    // The log line of a finished item: its address, then the file it went to when stored,
+    // or why it failed.
+    static QString LogLine(const TclDownLoadItem& item);
 
 private:
     TState state = Idle;

@@ -7,6 +7,7 @@
 #include "mail/ComposerSend.h"
 #include "mail/main.h"
 #include "platform/Errors.h"
+#include "platform/Keyboard.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -615,6 +616,8 @@ void TComposer::OKbtnClick() {
 }
 
 bool TComposer::txtBodyKeyDown(QKeyEvent* event) {
+    // Every key-down in the body starts by switching Num Lock off, as the window's show does.
+    SwitchNumLockOff();
     if (txtBody->isReadOnly())
         return false;
     const bool swallowed = vietKeyDown(event);

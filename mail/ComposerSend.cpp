@@ -96,9 +96,10 @@ bool TComposerSend::Send() {
     bool connected = false;
     try {
         // Everything that can be refused is refused before connecting.
-        const QString from = TclMailMessage::AddressOf(SingleLine(Accounts.EMail));
+        const QString from = TclMailMessage::AddressOf(Accounts.EMail);
         if (from.isEmpty())
             throw EclMailError(QStringLiteral("The account has no e-mail address; enter it on the Setup page"));
+        TclSMTP::CheckAddress(from);
         const QString to = SingleLine(To), cc = SingleLine(Cc), bcc = SingleLine(Bcc);
         QStringList recipients;
         for (const QString& field : {to, cc, bcc})
@@ -107,6 +108,8 @@ bool TComposerSend::Send() {
         recipients.removeAll(QString());
         if (recipients.isEmpty())
             throw EclMailError(QStringLiteral("The message has no recipients"));
+        for (const QString& r : std::as_const(recipients))
+            TclSMTP::CheckAddress(r);
 
         const QString folder = prepareFolder();
         const QString html = folder + QStringLiteral("/Quillmoor.html");

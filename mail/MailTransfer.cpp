@@ -1,5 +1,6 @@
 #include "mail/MailTransfer.h"
 
+#include <QHash>
 #include <exception>
 
 namespace {
@@ -22,31 +23,60 @@ void TMailTransfer::ReceiveMessages() {
     clPOP3.UseSSL = Accounts.POP3UseSSL;
     clPOP3.UseSPA = Accounts.POP3SPA;
 
-    std::exception_ptr error;
+    std::exception_ptr error, tooLarge;
     bool received = false;
     try {
         clPOP3.Open();
-        const QStringList uids = clPOP3.GetUIDList();
+        const QMap<int, QString> uids = clPOP3.GetUIDList();
         const int count = clPOP3.GetMessageCount();
+        const QMap<int, qint64> sizes = clPOP3.GetMessageSizes();
         if (Progress)
             Progress->SetMaximum(count);
+        // An id the listing gives to more than one message says nothing about which of
+        // them is stored: such messages are fetched until the store holds as many under
+        // that id as the listing shows, and deleted only when fetched now.
+        QHash<QString, int> listed, seen, stored;
+        for (auto it = uids.cbegin(); it != uids.cend(); ++it)
+            if (it.key() <= count)
+                ++listed[it.value()];
+        for (int r = 0; r < Messages.Count(); ++r) {
+            const QString& uid = Messages.Items(r)->UID();
+            if (listed.value(uid) > 1)
+                ++stored[uid];
+        }
         for (int i = 0; i < count; ++i) {
             if (StopRequested)
                 break;
-            if (i >= uids.size())
+            const auto found = uids.constFind(i + 1);
+            if (found == uids.cend())
                 throw EclMailError(QStringLiteral("The server gave no unique id for message %1").arg(i + 1));
-            const QString& uid = uids[i];
-            if (!Messages.FindByUID(uid)) {
+            const QString uid = found.value();
+            const bool ambiguous = listed.value(uid) > 1;
+            const bool inStore = ambiguous ? seen[uid]++ < stored.value(uid) : Messages.FindByUID(uid) != nullptr;
+            bool fetchedNow = false;
+            if (!inStore && sizes.value(i + 1) > clPOP3.MaxMessageSize) {
+                // Too large to take: it stays on the server, the others are still received.
+                if (!tooLarge)
+                    tooLarge = std::make_exception_ptr(EclMailError(
+                        QStringLiteral("Message %1 is larger than %2 MB and was not received; it stays on the server")
+                            .arg(i + 1)
+                            .arg(clPOP3.MaxMessageSize / (1 << 20))));
+                if (Progress)
+                    Progress->StepIt();
+                continue;
+            }
+            if (!inStore) {
                 // Retrieved before the record is added: a failed retrieve leaves no empty
                 // record whose UID would keep the message from ever being fetched.
                 clPOP3.Retrieve(i);
                 received = true;
+                fetchedNow = true;
                 TclMailMessageItem* record = Messages.Add();
                 record->SetStatus(msInbox);
                 record->SetUID(uid);
                 record->SetMailMessage(clPOP3.MessageSource);
             }
-            if (!Accounts.LeaveMessage)
+            if (!Accounts.LeaveMessage && (fetchedNow || !ambiguous))
                 clPOP3.Delete(i);
             if (Progress)
                 Progress->StepIt();
@@ -75,6 +105,8 @@ void TMailTransfer::ReceiveMessages() {
     }
     if (Progress)
         Progress->HideProgress();
+    if (!error)
+        error = tooLarge;
     if (error)
         std::rethrow_exception(error);
 }
@@ -119,13 +151,18 @@ void TMailTransfer::SendMessage(TclMailMessageItem* record) {
 
     std::exception_ptr error;
     try {
-        clSMTP.Open();
+        // Addresses are taken and checked before the connection opens.
         TclMailMessage parser;
         parser.ParseLines(record->MailMessage());
-        clSMTP.MailFrom = TclMailMessage::AddressOf(parser.From());
+        const QString from = TclMailMessage::AddressOf(parser.From());
+        TclSMTP::CheckAddress(from);
         QStringList recipients;
-        for (const QString& r : parser.To() + parser.Cc() + parser.Bcc())
+        for (const QString& r : parser.To() + parser.Cc() + parser.Bcc()) {
             recipients << TclMailMessage::AddressOf(r);
+            TclSMTP::CheckAddress(recipients.last());
+        }
+        clSMTP.Open();
+        clSMTP.MailFrom = from;
         clSMTP.Recipients = recipients;
         clSMTP.MailData = WithoutBccHeader(record->MailMessage());
         clSMTP.Send();

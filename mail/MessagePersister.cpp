@@ -6,12 +6,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
+#include <utility>
 
 namespace {
 const char* const statusIdents[] = {"msDraft", "msOutbox", "msSent", "msInbox", "msDeleted"};
 const char* const folderNames[] = {"Drafts", "Outbox", "Sent Items", "Inbox", "Deleted Items"};
-const QString messagesWhat = QStringLiteral("The message store");
-const QString accountsWhat = QStringLiteral("The account file");
+// Errors name the file and the byte offset, never bytes read from it: a damaged length
+// would otherwise show what follows, a password for example.
+QString described(const QString& what, const QString& path) {
+    return path.isEmpty() ? what : QStringLiteral("%1 \"%2\"").arg(what, path);
+}
 } // namespace
 
 QString MailFolderName(TclMailMessageStatus status) {
@@ -47,9 +52,14 @@ void TclMailMessageItem::SetMarkedAsRead(bool value) {
 
 const TclParsedHeader& TclMailMessageItem::ParsedHeader() const {
     if (!parsed) {
+        // The four values are in the header: the body is not parsed for them.
+        qsizetype end = 0;
+        while (end < mailMessage.size() && !mailMessage[end].isEmpty())
+            ++end;
         TclMailMessage message;
-        message.ParseLines(mailMessage);
-        parsed = TclParsedHeader{message.From(), message.Subject(), message.Date(), message.Priority()};
+        message.ParseLines(mailMessage.mid(0, end));
+        parsed = std::make_unique<TclParsedHeader>(
+            TclParsedHeader{message.From(), message.Subject(), message.Date(), message.Priority()});
     }
     return *parsed;
 }
@@ -144,15 +154,10 @@ QByteArray TclMailMessageList::SaveToBytes() const {
     return w.Data;
 }
 
-void TclMailMessageList::LoadFromBytes(const QByteArray& data) {
-    struct Record {
-        QList<QByteArray> lines;
-        TclMailMessageStatus status = msDraft;
-        bool read = false;
-        QString uid;
-    };
-    std::vector<Record> records;
-    TPropReader r(data, messagesWhat);
+void TclMailMessageList::LoadFromBytes(const QByteArray& data, const QString& path) {
+    // Records are built aside and take the list's place only when the whole file is read.
+    std::vector<std::unique_ptr<TclMailMessageItem>> records;
+    TPropReader r(data, described(QStringLiteral("The message store"), path));
     r.ExpectTag(PropTag::Collection, "the collection tag 0x0E");
     while (r.PeekTag() != PropTag::Null) {
         // An item may carry an order value before its list.
@@ -160,15 +165,16 @@ void TclMailMessageList::LoadFromBytes(const QByteArray& data) {
         if (tag == PropTag::Int8 || tag == PropTag::Int16 || tag == PropTag::Int32)
             r.ReadInteger();
         r.ExpectTag(PropTag::List, "a record (tag 0x01)");
-        Record rec;
+        auto rec = std::unique_ptr<TclMailMessageItem>(new TclMailMessageItem(this));
         while (r.PeekTag() != PropTag::Null) {
             const qsizetype at = r.Position();
             const QByteArray name = r.ReadName();
             if (name == "MailMessage.Strings") {
                 r.ExpectTag(PropTag::List, "a list of lines");
-                rec.lines.clear();
+                rec->mailMessage.clear();
+                rec->mailMessage.reserve(r.CountStrings()); // no growth slack on millions of lines
                 while (r.PeekTag() != PropTag::Null)
-                    rec.lines.append(r.ReadString());
+                    rec->mailMessage.append(r.ReadString());
                 r.ReadTag();
             } else if (name == "Status") {
                 const qsizetype identAt = r.Position();
@@ -178,14 +184,14 @@ void TclMailMessageList::LoadFromBytes(const QByteArray& data) {
                     if (ident == statusIdents[i])
                         found = i;
                 if (found < 0)
-                    r.Fail(QStringLiteral("unknown status \"%1\"").arg(QString::fromLatin1(ident)), identAt);
-                rec.status = TclMailMessageStatus(found);
+                    r.Fail(QStringLiteral("unknown status"), identAt);
+                rec->status = TclMailMessageStatus(found);
             } else if (name == "MarkedAsRead") {
-                rec.read = r.ReadBoolean();
+                rec->markedAsRead = r.ReadBoolean();
             } else if (name == "UID") {
-                rec.uid = QString::fromUtf8(r.ReadString());
+                rec->uid = QString::fromUtf8(r.ReadString());
             } else {
-                r.Fail(QStringLiteral("unknown property \"%1\"").arg(QString::fromLatin1(name)), at);
+                r.Fail(QStringLiteral("unknown property name"), at);
             }
         }
         r.ReadTag();
@@ -196,16 +202,8 @@ void TclMailMessageList::LoadFromBytes(const QByteArray& data) {
         r.Fail(QStringLiteral("unexpected data after the end"));
 
     BeginUpdate();
-    items.clear();
+    items = std::move(records);
     pending = true;
-    for (Record& rec : records) {
-        auto item = std::unique_ptr<TclMailMessageItem>(new TclMailMessageItem(this));
-        item->mailMessage = std::move(rec.lines);
-        item->status = rec.status;
-        item->markedAsRead = rec.read;
-        item->uid = rec.uid;
-        items.push_back(std::move(item));
-    }
     EndUpdate();
 }
 
@@ -213,11 +211,11 @@ void TclMailMessageList::LoadFromFile(const QString& path) {
     Clear();
     if (!QFileInfo::exists(path))
         return;
-    LoadFromBytes(ReadWholeFile(path));
+    LoadFromBytes(ReadWholeFile(path), path);
 }
 
 void TclMailMessageList::SaveToFile(const QString& path) const {
-    SaveFileAtomically(path, SaveToBytes());
+    SaveFileAtomically(path, SaveToBytes(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 // --- the account -------------------------------------------------------------------------
@@ -283,8 +281,8 @@ QByteArray TclMailAccounts::SaveToBytes() const {
     return w.Data;
 }
 
-void TclMailAccounts::LoadFromBytes(const QByteArray& data) {
-    TPropReader r(data, accountsWhat);
+void TclMailAccounts::LoadFromBytes(const QByteArray& data, const QString& path) {
+    TPropReader r(data, described(QStringLiteral("The account file"), path));
     if (r.ReadBytes(qMin<qsizetype>(4, data.size())) != "TPF0")
         r.Fail(QStringLiteral("the signature \"TPF0\" is missing"), 0);
     r.ReadName(); // class name, not checked
@@ -299,7 +297,7 @@ void TclMailAccounts::LoadFromBytes(const QByteArray& data) {
             if (name == f.name)
                 field = &f;
         if (!field)
-            r.Fail(QStringLiteral("unknown property \"%1\"").arg(QString::fromLatin1(name)), at);
+            r.Fail(QStringLiteral("unknown property name"), at);
         switch (field->kind) {
         case Kind::Text: read.*(field->text) = QString::fromUtf8(r.ReadString()); break;
         case Kind::Bool: read.*(field->flag) = r.ReadBoolean(); break;
@@ -316,7 +314,7 @@ void TclMailAccounts::LoadFromBytes(const QByteArray& data) {
 void TclMailAccounts::LoadFromFile(const QString& path) {
     if (!QFileInfo::exists(path))
         return;
-    LoadFromBytes(ReadWholeFile(path));
+    LoadFromBytes(ReadWholeFile(path), path);
 }
 
 void TclMailAccounts::SaveToFile(const QString& path) const {
@@ -325,23 +323,33 @@ void TclMailAccounts::SaveToFile(const QString& path) const {
 
 // --- the working folder ------------------------------------------------------------------
 
+namespace {
+QString workingFolder() {
+    QString base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (base.isEmpty())
+        base = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    return QDir::cleanPath(base) + QStringLiteral("/Quillmoor/");
+}
+} // namespace
+
 QString GetMessageTempDir() {
-    QString temp = QDir::tempPath();
-    if (!temp.endsWith(QLatin1Char('/')))
-        temp += QLatin1Char('/');
-    const QString dir = temp + QStringLiteral("Quillmoor/");
-    QDir().mkpath(dir);
+    const QString dir = workingFolder();
+    MakePrivateFolder(dir);
+    // Bodies left by a run that ended without cleaning up go at the first use of a run.
+    static bool emptied = false;
+    if (!std::exchange(emptied, true))
+        ClearMessageTempDir();
     return dir;
 }
 
 void ClearMessageTempDir() {
-    const QString dir = QDir::tempPath() + QStringLiteral("/Quillmoor");
-    if (!QFileInfo(dir).isDir())
+    const QString dir = workingFolder();
+    if (!QFileInfo(dir).isDir() || QFileInfo(QDir::cleanPath(dir)).isSymLink())
         return;
     const QFileInfoList files = QDir(dir).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QFileInfo& info : files) {
         QFile file(info.absoluteFilePath());
-        if (!info.isWritable())
+        if (!info.isSymLink() && !info.isWritable())
             file.setPermissions(file.permissions() | QFileDevice::WriteOwner);
         file.remove();
     }

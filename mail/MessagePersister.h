@@ -53,7 +53,7 @@ private:
     TclMailMessageStatus status = msDraft;
     bool markedAsRead = false;
     QString uid;
-    mutable std::optional<TclParsedHeader> parsed;
+    mutable std::unique_ptr<TclParsedHeader> parsed; // made on first request: a store holds many records
 };
 
 class TclMailMessageList : public QObject {
@@ -80,7 +80,8 @@ public:
     // Written atomically; throws EInOutError and keeps the old file on failure.
     void SaveToFile(const QString& path) const;
     QByteArray SaveToBytes() const;
-    void LoadFromBytes(const QByteArray& data);
+    // path names the file in errors.
+    void LoadFromBytes(const QByteArray& data, const QString& path = {});
 
 signals:
     void OnChange(TclMailMessageList* sender);
@@ -115,11 +116,14 @@ public:
     // Written atomically, readable and writable by the user only (it holds passwords).
     void SaveToFile(const QString& path) const;
     QByteArray SaveToBytes() const;
-    void LoadFromBytes(const QByteArray& data);
+    // path names the file in errors, which never quote the file's bytes.
+    void LoadFromBytes(const QByteArray& data, const QString& path = {});
 };
 
-// The mail working folder for bodies and attachments: <temp>/Quillmoor/, created on
-// every call, with its trailing separator.
+// The mail working folder for bodies and attachments: "Quillmoor/" in the user's runtime
+// folder (the cache folder without one), private to the user (0700), created on every
+// call, emptied at the first call of a run; with its trailing separator. Throws
+// EInOutError when it cannot be made private.
 QString GetMessageTempDir();
 // Deletes every file directly in the working folder (folders kept); failures ignored.
 void ClearMessageTempDir();

@@ -49,6 +49,8 @@ void TPropReader::Fail(const QString& reason, qsizetype at) const {
 QByteArray TPropReader::ReadBytes(qsizetype count) {
     if (count < 0 || count > data.size() - pos)
         Fail(QStringLiteral("the data ends too early"));
+    if (count == 0)
+        return {}; // no allocation: a store may hold millions of empty lines
     const QByteArray out = data.mid(pos, count);
     pos += count;
     return out;
@@ -94,6 +96,25 @@ QByteArray TPropReader::ReadString() {
     case PropTag::LString: return ReadBytes(qFromLittleEndian<qint32>(ReadBytes(4).constData()));
     default: Fail(QStringLiteral("expected a string value"), at);
     }
+}
+
+qsizetype TPropReader::CountStrings() {
+    const qsizetype start = pos;
+    qsizetype count = 0;
+    while (!AtEnd() && uchar(data[pos]) != PropTag::Null) {
+        const unsigned char tag = uchar(data[pos]);
+        qint64 length = -1;
+        if (tag == PropTag::String && pos + 1 < data.size())
+            length = 2 + uchar(data[pos + 1]);
+        else if (tag == PropTag::LString && pos + 4 < data.size())
+            length = 5 + qint64(qFromLittleEndian<quint32>(data.constData() + pos + 1));
+        if (length < 0 || length > data.size() - pos)
+            break; // the reader proper reports what is wrong
+        pos += length;
+        ++count;
+    }
+    pos = start;
+    return count;
 }
 
 QByteArray TPropReader::ReadIdent() {

@@ -44,6 +44,8 @@ public:
     // Value readers: each reads the tag and refuses a tag of the wrong kind.
     qint32 ReadInteger();
     QByteArray ReadString(); // 0x06 or 0x0C
+    // Counts the string values from here up to the next tag 0x00, leaving the position.
+    qsizetype CountStrings();
     QByteArray ReadIdent();
     bool ReadBoolean();
     [[noreturn]] void Fail(const QString& reason, qsizetype at = -1) const;

@@ -6,6 +6,7 @@
 #include "mail/MessageSourceForm.h"
 #include "mail/Progress.h"
 #include "platform/Files.h"
+#include "platform/Keyboard.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -23,6 +24,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QSplitter>
 #include <QStyle>
 #include <QStatusBar>
@@ -124,9 +126,11 @@ TMainForm::TMainForm(const QString& exeDir, QWidget* parent)
     tvFoldersChange();
 }
 
-QWidget* TMainForm::Create(const QString& exeDir, QWidget* parent) {
+QWidget* TMainForm::Create(const QString& exeDir, QWidget* parent, std::function<void(const QString&)> openInNewTab) {
     try {
-        return new TMainForm(exeDir, parent);
+        auto* form = new TMainForm(exeDir, parent);
+        form->OpenInNewTab = std::move(openInNewTab);
+        return form;
     } catch (const Exception& e) {
         QMessageBox::critical(parent, QStringLiteral("E-mail"), e.Message);
         return nullptr;
@@ -286,6 +290,12 @@ void TMainForm::buildLayout() {
     connect(tvFolders, &QTreeWidget::currentItemChanged, this, [this] { tvFoldersChange(); });
     connect(lvMessages, &QTreeWidget::itemDoubleClicked, this, [this] { lvMessagesDblClick(); });
     connect(PageControl1, &QTabWidget::tabBarClicked, this, &TMainForm::PageControlChange);
+    // The account page shows the account however it is reached (a click, Ctrl+Tab, an
+    // operation), so its OK never stores fields that were never filled.
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this](int page) {
+        if (page == 1)
+            ShowAccounts(Accounts);
+    });
     connect(btnCheckMail, &QToolButton::clicked, this, [this] {
         Composer->CheckMailStarted();
         PageControl1->setCurrentIndex(0);
@@ -524,6 +534,12 @@ bool TMainForm::TransferInProgress() {
         busy = true;
     }
     return busy;
+}
+
+void TMainForm::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!event->spontaneous()) // shown by the program, not restored by the desktop
+        SwitchNumLockOff();
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {

@@ -7,6 +7,8 @@
 #include "mail/MessagePersister.h"
 
 #include <QWidget>
+#include <functional>
+#include <map>
 #include <memory>
 
 class QCheckBox;
@@ -49,7 +51,9 @@ public:
     // file is damaged (the window then does not open).
     explicit TMainForm(const QString& exeDir, QWidget* parent = nullptr);
     // For the tool launcher: the window, or null after reporting why it cannot open.
-    static QWidget* Create(const QString& exeDir, QWidget* parent);
+    // openInNewTab opens an address in a browser tab of the main window.
+    static QWidget* Create(const QString& exeDir, QWidget* parent,
+                           std::function<void(const QString&)> openInNewTab = {});
     ~TMainForm() override;
 
     QString MessagesFileName() const { return data->MessagesFileName; }
@@ -79,6 +83,10 @@ public:
     // Status panel 0 (fixed, under the progress bar) or 1 (the message area).
     void SetStatusPanel(int panel, const QString& text);
     QString StatusPanelText(int panel) const;
+    // A link followed in the reader: http(s) goes to a browser tab, anything else is refused.
+    void OpenLink(const QUrl& url);
+    // Opens an address in a browser tab of the main window (set by the launcher).
+    std::function<void(const QString&)> OpenInNewTab;
 
     TclMailMessageList& Messages;
     TclMailAccounts& Accounts;
@@ -116,10 +124,15 @@ public:
     QComboBox* cboAuthType;
     QCheckBox *cbPOP3SPA, *cbSMTPSPA, *cbPOP3UseSSL, *cbSMTPUseSSL, *cbLeaveMessage, *cbSendImmediately;
     QTabWidget* AccountPages;
+    // How the last connection of each client protected the log-on.
+    QLabel *lblPOP3Security, *lblSMTPSecurity;
+    void UpdateSecurityNotes();
 
 protected:
     // Refuses while a transfer runs.
     void closeEvent(QCloseEvent* event) override;
+    // Switches Num Lock off, for the composer's Vietnamese typing.
+    void showEvent(QShowEvent* event) override;
 
 private:
     void buildLayout();
@@ -152,6 +165,11 @@ private:
     std::unique_ptr<TMailTransfer> transfer;
     QTimer* saveTimer;
     QList<QByteArray> CurrentLines;
+    // Inline pictures of the message shown, by file name; the reader view takes them
+    // from here, never from a folder.
+    std::map<QString, QByteArray> InlineImages;
+    // Parts of the last parse that could not be written, as notes for the user.
+    QStringList SkippedParts;
     std::unique_ptr<TclMailMessage> MessageParser;
     int lastPage = 0;
 };

@@ -80,9 +80,13 @@ QWidget* TMainForm::buildAccountPage() {
     a->addRow(new QLabel(QStringLiteral("Incoming Mail (POP3)"), advanced));
     a->addRow(QStringLiteral("Port"), edtPOP3Port);
     a->addRow(cbPOP3UseSSL);
+    lblPOP3Security = new QLabel(advanced);
+    a->addRow(lblPOP3Security);
     a->addRow(new QLabel(QStringLiteral("Outgoing Mail (SMTP)"), advanced));
     a->addRow(QStringLiteral("Port"), edtSMTPPort);
     a->addRow(cbSMTPUseSSL);
+    lblSMTPSecurity = new QLabel(advanced);
+    a->addRow(lblSMTPSecurity);
     a->addRow(cbLeaveMessage);
     a->addRow(cbSendImmediately);
     a->addRow(QStringLiteral("TimeOut"), edtTimeOut);
@@ -94,6 +98,19 @@ QWidget* TMainForm::buildAccountPage() {
     connect(ok, &QAction::triggered, this, &TMainForm::AccountOkClick);
     connect(cancel, &QAction::triggered, this, [this] { PageControl1->setCurrentIndex(0); });
     return page;
+}
+
+void TMainForm::UpdateSecurityNotes() {
+    const auto note = [](QLabel* label, const TclMailClient& client) {
+        if (!client.Connected)
+            label->clear();
+        else if (client.Security.isEmpty())
+            label->setText(QStringLiteral("Last connection: not encrypted (the server offered no encryption)"));
+        else
+            label->setText(QStringLiteral("Last connection: encrypted (%1)").arg(client.Security));
+    };
+    note(lblPOP3Security, *clPOP3);
+    note(lblSMTPSecurity, *clSMTP);
 }
 
 void TMainForm::ShowAccounts(const TclMailAccounts& account) {

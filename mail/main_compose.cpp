@@ -1,11 +1,11 @@
 // The mail window's side of the composer: the status panels and "Reply".
 #include "mail/Composer.h"
 #include "mail/main.h"
+#include "platform/Wait.h"
 
 #include "components/browser/EmbeddedWB.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -35,23 +35,17 @@ void TMainForm::btnReplyClick() {
     QPointer<TMainForm> self(this);
     QString text;
     bool done = false;
-    QEventLoop loop;
-    QTimer timeout;
-    timeout.setSingleShot(true);
-    connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
-    connect(qApp, &QCoreApplication::aboutToQuit, &loop, &QEventLoop::quit);
+    TWait loop(10000);
     auto alive = std::make_shared<bool>(true);
     wbBody->page()->toPlainText([&text, &done, &loop, alive](const QString& result) {
         if (!*alive)
             return;
         text = result;
         done = true;
-        loop.quit();
+        loop.Finish();
     });
-    if (!done) {
-        timeout.start(10000);
-        loop.exec();
-    }
+    if (!done)
+        loop.Run();
     *alive = false;
     if (!self)
         return;

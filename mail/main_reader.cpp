@@ -1,9 +1,11 @@
 // The reader page: showing a stored message, its bodies and attachments.
 #include "mail/main.h"
 
+#include "components/browser/ContentView.h"
 #include "components/browser/EmbeddedWB.h"
 #include "platform/Files.h"
 
+#include <QBuffer>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -21,6 +23,26 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+
+namespace {
+// Collects a body in memory and hands it over once, when the parser is done with it.
+class TBodySink : public QBuffer {
+public:
+    explicit TBodySink(std::function<void(const QByteArray&)> done) : done(std::move(done)) { open(QIODevice::WriteOnly); }
+    ~TBodySink() override { deliver(); }
+    void close() override {
+        QBuffer::close();
+        deliver();
+    }
+
+private:
+    void deliver() {
+        if (auto f = std::exchange(done, nullptr))
+            f(data());
+    }
+    std::function<void(const QByteArray&)> done;
+};
+} // namespace
 
 QWidget* TMainForm::buildReaderPage() {
     auto* page = new QWidget(this);
@@ -49,6 +71,9 @@ QWidget* TMainForm::buildReaderPage() {
     header->addRow(QString(), cbEmail);
     layout->addLayout(header);
     wbBody = new TEmbeddedWB(page);
+    // Outside content: no script, no local file, nothing remote; links leave it for a tab.
+    wbBody->MakeContentView();
+    connect(wbBody, &TEmbeddedWB::LinkClicked, this, &TMainForm::OpenLink);
     layout->addWidget(wbBody, 1);
 
     lvAttach->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -68,10 +93,8 @@ QWidget* TMainForm::buildReaderPage() {
     connect(cbEmail, &QComboBox::activated, this, &TMainForm::cbEmailChange);
 
     MessageParser->OnGetBodyStream = [this](const TclMessageBody& body, const QString& fileName) -> std::unique_ptr<QIODevice> {
-        const QString inFolder = GetMessageTempDir() + fileName;
-        if (!ReadOnlyView)
-            return std::make_unique<QFile>(inFolder);
-        if (!SaveAttachmentName.isEmpty() && SaveAttachmentName == fileName) {
+        const bool image = body.Kind == TclBodyKind::Image;
+        if (ReadOnlyView && !SaveAttachmentName.isEmpty() && SaveAttachmentName == fileName) {
             SaveAttachmentName.clear();
             const QString path = QFileDialog::getSaveFileName(this, QString(), fileName);
             if (path.isEmpty())
@@ -79,9 +102,21 @@ QWidget* TMainForm::buildReaderPage() {
             LastAttachmentName = path;
             return std::make_unique<QFile>(path);
         }
-        if (body.Kind == TclBodyKind::Image)
-            return std::make_unique<QFile>(inFolder);
-        return nullptr;
+        if (ReadOnlyView && !image)
+            return nullptr;
+        // Pictures are kept for the reader view; a draft's bodies also go to the working
+        // folder, where the composer takes them from.
+        const bool toFolder = !ReadOnlyView;
+        return std::make_unique<TBodySink>([this, image, toFolder, fileName](const QByteArray& data) {
+            if (image)
+                InlineImages[fileName] = data;
+            try {
+                if (toFolder)
+                    WritePrivateFile(GetMessageTempDir() + fileName, data);
+            } catch (const Exception& e) {
+                SkippedParts << e.Message;
+            }
+        });
     };
     return page;
 }
@@ -132,6 +167,8 @@ void collect(const std::vector<TclMessageBody>& bodies, QStringList& text, bool&
 
 void TMainForm::DisplayMessage(TclMailMessageItem* record) {
     CurrentLines = record->MailMessage();
+    InlineImages.clear();
+    SkippedParts.clear();
     MessageParser->ParseLines(CurrentLines);
     edtSubject->setText(MessageParser->Subject());
     edtFrom->setText(MessageParser->From());
@@ -150,13 +187,34 @@ void TMainForm::DisplayMessage(TclMailMessageItem* record) {
     // Plain text is shown as text, never run as markup.
     if (!html)
         working = QStringLiteral("<pre>") + working.toHtmlEscaped() + QStringLiteral("</pre>");
-    for (const TclMessageBody* image : images)
+    // An inline picture's address is its name in the reader view, which serves it from
+    // the message itself.
+    QHash<QString, TContentResource> resources;
+    for (const TclMessageBody* image : images) {
+        const auto data = InlineImages.find(image->FileName);
+        if (data == InlineImages.end())
+            continue;
+        resources.insert(image->FileName, {image->ContentType.toLatin1(), data->second});
         if (!image->ContentId.isEmpty())
-            working.replace(QStringLiteral("cid:") + image->ContentId, image->FileName, Qt::CaseInsensitive);
-    const QString page = GetMessageTempDir() + QStringLiteral("htmlbody.htm");
-    // The text is decoded already; the byte-order mark makes the browser read it as UTF-8.
-    SaveFileAtomically(page, "\xEF\xBB\xBF" + working.toUtf8());
-    wbBody->Navigate(QUrl::fromLocalFile(page).toString());
+            working.replace(QStringLiteral("cid:") + image->ContentId,
+                            QString::fromLatin1(QUrl::toPercentEncoding(image->FileName)), Qt::CaseInsensitive);
+    }
+    // Parts that could not be written are named above the message; the rest shows.
+    const QStringList notes = MessageParser->Notes() + SkippedParts;
+    if (!notes.isEmpty()) {
+        QString list;
+        for (const QString& note : notes)
+            list += QStringLiteral("<li>") + note.toHtmlEscaped() + QStringLiteral("</li>");
+        working = QStringLiteral("<div style=\"background:#ffffe0;border:1px solid #c0c080;padding:4px;font:12px sans-serif\">"
+                                 "Some parts of this message are not shown:<ul>") +
+                  list + QStringLiteral("</ul></div>") + working;
+        StatusBar1->showMessage(notes.first());
+    }
+    const QByteArray page = working.toUtf8();
+    // The text is decoded already; the byte-order mark makes a browser read the file as UTF-8.
+    WritePrivateFile(GetMessageTempDir() + QStringLiteral("htmlbody.htm"), "\xEF\xBB\xBF" + page);
+    resources.insert(QStringLiteral("htmlbody.htm"), {QByteArrayLiteral("text/html; charset=utf-8"), page});
+    wbBody->SetContent(QStringLiteral("htmlbody.htm"), std::move(resources));
     btnReply->setEnabled(false);
 }
 
@@ -178,6 +236,10 @@ void TMainForm::SaveAttachment(QListWidgetItem* row, bool open) {
     LastAttachmentName.clear();
     try {
         MessageParser->ParseLines(CurrentLines);
+        if (!LastAttachmentName.isEmpty() && !MessageParser->Notes().isEmpty()) {
+            LastAttachmentName.clear(); // nothing to open
+            reportError(EMailMessageError(MessageParser->Notes().join(QLatin1Char('\n'))));
+        }
     } catch (const std::exception& e) {
         reportError(e);
     }
@@ -186,6 +248,16 @@ void TMainForm::SaveAttachment(QListWidgetItem* row, bool open) {
         QDesktopServices::openUrl(QUrl::fromLocalFile(LastAttachmentName));
 }
 
+void TMainForm::OpenLink(const QUrl& url) {
+    const QString scheme = url.scheme().toLower();
+    if ((scheme == QLatin1String("http") || scheme == QLatin1String("https")) && OpenInNewTab) {
+        OpenInNewTab(QString::fromUtf8(url.toEncoded()));
+        return;
+    }
+    StatusBar1->showMessage(QStringLiteral("This link is not opened: %1").arg(url.toDisplayString().left(200)));
+}
+
+// The reader view shows only messages; web mail opens in a browser tab.
 void TMainForm::cbEmailChange(int index) {
     switch (index) {
     case 0:
@@ -193,15 +265,15 @@ void TMainForm::cbEmailChange(int index) {
         StatusBar1->showMessage(QStringLiteral("Have a nice day !"));
         break;
     case 1:
-        wbBody->Navigate(QStringLiteral("https://login.yahoo.com/?done=https%3A%2F%2Fmail.yahoo.com%2F"));
+        OpenLink(QUrl(QStringLiteral("https://login.yahoo.com/?done=https%3A%2F%2Fmail.yahoo.com%2F")));
         StatusBar1->showMessage(QStringLiteral("Connecting to Yahoo email system..."));
         break;
     case 2:
-        wbBody->Navigate(QStringLiteral("https://accounts.google.com/ServiceLogin?service=mail"));
+        OpenLink(QUrl(QStringLiteral("https://accounts.google.com/ServiceLogin?service=mail")));
         StatusBar1->showMessage(QStringLiteral("Connecting to Gmail system..."));
         break;
     case 3:
-        wbBody->Navigate(QStringLiteral("https://login.live.com/login.srf?wa=wsignin1.0&wreply=https%3A%2F%2Foutlook.live.com%2Fmail%2F"));
+        OpenLink(QUrl(QStringLiteral("https://login.live.com/login.srf?wa=wsignin1.0&wreply=https%3A%2F%2Foutlook.live.com%2Fmail%2F")));
         StatusBar1->showMessage(QStringLiteral("Connecting to HotMail system..."));
         break;
     }

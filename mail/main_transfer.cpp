@@ -33,8 +33,11 @@ void TMainForm::ReceiveMessages() {
         BusyWindow busy(this);
         transfer->ReceiveMessages();
     } catch (const std::exception& e) {
+        UpdateSecurityNotes();
         reportError(e);
+        return;
     }
+    UpdateSecurityNotes();
 }
 
 void TMainForm::SendMessage(TclMailMessageItem* record) {
@@ -49,6 +52,9 @@ void TMainForm::SendMessage(TclMailMessageItem* record) {
         BusyWindow busy(this);
         transfer->SendMessage(record);
     } catch (const std::exception& e) {
+        UpdateSecurityNotes();
         reportError(e);
+        return;
     }
+    UpdateSecurityNotes();
 }

@@ -5,13 +5,97 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSaveFile>
 #include <QStringList>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 void SaveFileAtomically(const QString& path, const QByteArray& data) {
     SaveFileAtomically(path, data, QFileDevice::Permissions());
 }
 
+#ifdef Q_OS_UNIX
+namespace {
+mode_t modeOf(QFileDevice::Permissions p) {
+    mode_t m = 0;
+    const std::pair<QFileDevice::Permission, mode_t> bits[] = {
+        {QFileDevice::ReadOwner, S_IRUSR}, {QFileDevice::WriteOwner, S_IWUSR}, {QFileDevice::ExeOwner, S_IXUSR},
+        {QFileDevice::ReadGroup, S_IRGRP}, {QFileDevice::WriteGroup, S_IWGRP}, {QFileDevice::ExeGroup, S_IXGRP},
+        {QFileDevice::ReadOther, S_IROTH}, {QFileDevice::WriteOther, S_IWOTH}, {QFileDevice::ExeOther, S_IXOTH}};
+    for (const auto& [flag, bit] : bits)
+        if (p & flag)
+            m |= bit;
+    return m;
+}
+} // namespace
+
+// The reason of a failure is the system's own ("No space left on device"), never a
+// generic one; the old file stays untouched until the new one is complete on disk.
+void SaveFileAtomically(const QString& path, const QByteArray& data, QFileDevice::Permissions permissions) {
+    // A link the user made stays a link: the file it points to is replaced.
+    QString target = path;
+    const QFileInfo info(path);
+    if (info.isSymLink())
+        target = info.symLinkTarget();
+    const QByteArray targetName = QFile::encodeName(target);
+    const QString folder = QFileInfo(target).absolutePath();
+    const auto fail = [&](int error) {
+        throw EInOutError(QStringLiteral("Cannot write \"%1\": %2").arg(path, QString::fromLocal8Bit(std::strerror(error))));
+    };
+    struct stat existing {};
+    const bool exists = stat(targetName.constData(), &existing) == 0 && S_ISREG(existing.st_mode);
+    QByteArray tempName;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        tempName = QFile::encodeName(folder + QStringLiteral("/.%1.%2.tmp").arg(QFileInfo(target).fileName()).arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+        fd = open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, permissions ? 0600 : 0666);
+        if (fd < 0 && errno != EEXIST)
+            fail(errno);
+    }
+    if (fd < 0)
+        fail(EEXIST);
+    const auto abandon = [&](int error) {
+        close(fd);
+        unlink(tempName.constData());
+        fail(error);
+    };
+    if (permissions) {
+        if (fchmod(fd, modeOf(permissions)) != 0)
+            abandon(errno);
+    } else if (exists && fchmod(fd, existing.st_mode & 07777) != 0) {
+        abandon(errno);
+    }
+    qsizetype done = 0;
+    while (done < data.size()) {
+        const ssize_t n = write(fd, data.constData() + done, size_t(data.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            abandon(n < 0 ? errno : ENOSPC);
+        done += n;
+    }
+    if (fsync(fd) != 0)
+        abandon(errno);
+    if (close(fd) != 0) {
+        const int error = errno;
+        unlink(tempName.constData());
+        fail(error);
+    }
+    if (rename(tempName.constData(), targetName.constData()) != 0) {
+        const int error = errno;
+        unlink(tempName.constData());
+        fail(error);
+    }
+}
+#else
 void SaveFileAtomically(const QString& path, const QByteArray& data, QFileDevice::Permissions permissions) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
@@ -26,6 +110,67 @@ void SaveFileAtomically(const QString& path, const QByteArray& data, QFileDevice
         throw EInOutError(QStringLiteral("Cannot write \"%1\": %2").arg(path, reason));
     }
 }
+#endif
+
+#ifdef Q_OS_UNIX
+namespace {
+[[noreturn]] void failWith(const QString& what, const QString& path, int error) {
+    throw EInOutError(QStringLiteral("%1 \"%2\": %3").arg(what, path, QString::fromLocal8Bit(std::strerror(error))));
+}
+} // namespace
+
+void WritePrivateFile(const QString& path, const QByteArray& data) {
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (lstat(name.constData(), &st) == 0 && S_ISLNK(st.st_mode))
+        unlink(name.constData());
+    const int fd = open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        failWith(QStringLiteral("Cannot write"), path, errno);
+    fchmod(fd, 0600);
+    qsizetype done = 0;
+    while (done < data.size()) {
+        const ssize_t n = write(fd, data.constData() + done, size_t(data.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const int error = n < 0 ? errno : ENOSPC;
+            close(fd);
+            failWith(QStringLiteral("Cannot write"), path, error);
+        }
+        done += n;
+    }
+    if (close(fd) != 0)
+        failWith(QStringLiteral("Cannot write"), path, errno);
+}
+
+void MakePrivateFolder(const QString& path) {
+    const QByteArray name = QFile::encodeName(QDir::cleanPath(path));
+    struct stat st {};
+    if (lstat(name.constData(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+        if (!S_ISLNK(st.st_mode))
+            throw EInOutError(QStringLiteral("Cannot make the folder \"%1\": a file is in the way").arg(path));
+        unlink(name.constData());
+    }
+    if (!QDir().mkpath(QDir::cleanPath(path)))
+        throw EInOutError(QStringLiteral("Cannot make the folder \"%1\"").arg(path));
+    if (lstat(name.constData(), &st) != 0)
+        failWith(QStringLiteral("Cannot make the folder"), path, errno);
+    if (!S_ISDIR(st.st_mode) || st.st_uid != geteuid())
+        throw EInOutError(QStringLiteral("The folder \"%1\" belongs to someone else").arg(path));
+    if ((st.st_mode & 0777) != 0700 && chmod(name.constData(), 0700) != 0)
+        failWith(QStringLiteral("Cannot make the folder private"), path, errno);
+}
+#else
+void WritePrivateFile(const QString& path, const QByteArray& data) {
+    SaveFileAtomically(path, data, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+void MakePrivateFolder(const QString& path) {
+    if (!QDir().mkpath(path))
+        throw EInOutError(QStringLiteral("Cannot make the folder \"%1\"").arg(path));
+}
+#endif
 
 QByteArray ReadWholeFile(const QString& path) {
     QFile file(path);

@@ -11,6 +11,15 @@ void SaveFileAtomically(const QString& path, const QByteArray& data);
 // (for files that hold passwords).
 void SaveFileAtomically(const QString& path, const QByteArray& data, QFileDevice::Permissions permissions);
 
+// Writes data to path readable and writable by the user only, never through a symbolic
+// link (a link at path is replaced by the file). Throws EInOutError with the reason.
+void WritePrivateFile(const QString& path, const QByteArray& data);
+
+// Makes sure path is a folder of the user's own that nobody else may enter (0700): a
+// symbolic link there is removed first, missing parents are created. Throws EInOutError
+// when the folder cannot be made private.
+void MakePrivateFolder(const QString& path);
+
 // Reads a whole file; throws EInOutError when it cannot be opened or read.
 QByteArray ReadWholeFile(const QString& path);
 

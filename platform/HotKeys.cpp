@@ -1,5 +1,6 @@
 #include "platform/HotKeys.h"
 
+#include "platform/Keyboard.h"
 #include "platform/ShortCut.h"
 
 #include <QCoreApplication>
@@ -11,8 +12,6 @@
 #include <cstdlib>
 
 namespace {
-constexpr quint32 kNumLockKeySym = 0xff7f;
-
 xcb_connection_t* connection() {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     return x11 ? x11->connection() : nullptr;
@@ -33,32 +32,13 @@ quint16 xModifiers(quint32 mods) {
     return x;
 }
 
-// The modifier bit that Num Lock sets on this server (usually Mod2).
-quint16 findNumLockMask(xcb_connection_t* c) {
-    xcb_key_symbols_t* syms = xcb_key_symbols_alloc(c);
-    xcb_keycode_t* numCodes = xcb_key_symbols_get_keycode(syms, kNumLockKeySym);
-    quint16 mask = XCB_MOD_MASK_2;
-    xcb_get_modifier_mapping_reply_t* map =
-        xcb_get_modifier_mapping_reply(c, xcb_get_modifier_mapping(c), nullptr);
-    if (map && numCodes) {
-        const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(map);
-        const int perMod = map->keycodes_per_modifier;
-        for (int mod = 0; mod < 8; ++mod)
-            for (int i = 0; i < perMod; ++i)
-                for (xcb_keycode_t* n = numCodes; *n; ++n)
-                    if (codes[mod * perMod + i] == *n)
-                        mask = quint16(1 << mod);
-    }
-    std::free(map);
-    std::free(numCodes);
-    xcb_key_symbols_free(syms);
-    return mask;
-}
 } // namespace
 
 TGlobalHotKeys::TGlobalHotKeys(QObject* parent) : QObject(parent) {
-    if (xcb_connection_t* c = connection()) {
-        numLockMask = findNumLockMask(c);
+    if (connection()) {
+        numLockMask = NumLockModifierMask();
+        if (!numLockMask)
+            numLockMask = XCB_MOD_MASK_2; // the usual bit, for servers that map none
         QCoreApplication::instance()->installNativeEventFilter(this);
     }
 }

@@ -1,45 +1,72 @@
 #include "platform/IniDocument.h"
 
+#include <QList>
+#include <QStringDecoder>
+
 namespace {
 bool same(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+} // namespace
+
+namespace {
+// A line of the file as text: UTF-8 when valid, Latin-1 otherwise.
+QString decodeLine(const QByteArray& bytes) {
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    return utf8.hasError() ? QString::fromLatin1(bytes) : text;
+}
 } // namespace
 
 IniDocument IniDocument::Parse(const QByteArray& text) {
     IniDocument doc;
     doc.sections.push_back({});
-    QString all = QString::fromUtf8(text);
-    if (all.startsWith(QChar(0xfeff)))
-        all.remove(0, 1);
-    QStringList lines = all.split(QLatin1Char('\n'));
+    QList<QByteArray> lines = text.split('\n');
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast(); // the piece after the final newline
-    for (QString line : lines) {
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
+    if (!lines.isEmpty() && lines.first().endsWith('\r'))
+        doc.lineEnd = "\r\n";
+    bool first = true;
+    for (const QByteArray& raw : lines) {
+        QByteArray bytes = raw;
+        if (bytes.endsWith('\r'))
+            bytes.chop(1);
+        if (first && bytes.startsWith("\xEF\xBB\xBF"))
+            bytes.remove(0, 3);
+        first = false;
+        const QString line = decodeLine(bytes);
         const QString trimmed = line.trimmed();
         if (trimmed.startsWith(QLatin1Char('[')) && trimmed.endsWith(QLatin1Char(']'))) {
-            doc.sections.push_back({trimmed.mid(1, trimmed.size() - 2).trimmed(), {}});
+            doc.sections.push_back({trimmed.mid(1, trimmed.size() - 2).trimmed(), raw, true, {}});
             continue;
         }
         const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq > 0 && !trimmed.startsWith(QLatin1Char(';')) && !trimmed.startsWith(QLatin1Char('#'))) {
-            doc.sections.back().lines.push_back({line.left(eq).trimmed(), line.mid(eq + 1).trimmed(), {}});
-        } else {
-            doc.sections.back().lines.push_back({{}, {}, line});
-        }
+        if (eq > 0 && !trimmed.startsWith(QLatin1Char(';')) && !trimmed.startsWith(QLatin1Char('#')))
+            doc.sections.back().lines.push_back(
+                {line.left(eq).trimmed(), line.mid(eq + 1).trimmed(), raw, true});
+        else
+            doc.sections.back().lines.push_back({{}, {}, raw, true});
     }
     return doc;
 }
 
 QByteArray IniDocument::Serialize() const {
-    QString out;
+    QByteArray out;
     for (const Section& s : sections) {
-        if (&s != &sections.front())
-            out += QLatin1Char('[') + s.name + QLatin1String("]\n");
-        for (const Line& l : s.lines)
-            out += (l.name.isEmpty() ? l.raw : l.name + QLatin1Char('=') + l.value) + QLatin1Char('\n');
+        if (&s != &sections.front()) {
+            if (s.asRead)
+                out += s.raw + '\n';
+            else
+                out += (QLatin1Char('[') + s.name + QLatin1Char(']')).toUtf8() + lineEnd;
+        }
+        for (const Line& l : s.lines) {
+            if (l.asRead)
+                out += l.raw + '\n';
+            else if (l.name.isEmpty())
+                out += lineEnd;
+            else
+                out += (l.name + QLatin1Char('=') + l.value).toUtf8() + lineEnd;
+        }
     }
-    return out.toUtf8();
+    return out;
 }
 
 IniDocument::Section* IniDocument::find(const QString& section) {
@@ -69,6 +96,7 @@ bool IniDocument::SetValue(const QString& section, const QString& name, const QS
             if (l.value == value)
                 return false;
             l.value = value;
+            l.asRead = false;
             return true;
         }
     s->lines.push_back({name, value, {}});
@@ -105,8 +133,8 @@ bool IniDocument::AddSection(const QString& section) {
     std::vector<Line>& tail = sections.back().lines;
     if (sections.size() > 1 || !tail.empty())
         if (tail.empty() || !tail.back().name.isEmpty() || !tail.back().raw.trimmed().isEmpty())
-            tail.push_back({{}, {}, {}});
-    sections.push_back({section, {}});
+            tail.push_back({});
+    sections.push_back({section, {}, false, {}});
     return true;
 }
 

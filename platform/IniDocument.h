@@ -1,6 +1,9 @@
 #pragma once
 // An INI text held in memory: sections and "name=value" lines, names matched without
-// regard to letter case as Windows does, order and comment lines kept on rewrite.
+// regard to letter case as Windows does. On rewrite every line that was not changed is
+// written back byte for byte (its encoding and line end included); lines are read as
+// UTF-8, or as Latin-1 when they are not valid UTF-8, and changed lines are written as
+// UTF-8.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -28,12 +31,16 @@ private:
     struct Line {
         QString name; // empty for a comment or blank line
         QString value;
-        QString raw; // the line as read, for comments and blank lines
+        QByteArray raw;      // the line as read, without its "\n"
+        bool asRead = false; // raw holds the line: it is neither new nor changed
     };
     struct Section {
         QString name;
+        QByteArray raw; // the header line as read
+        bool asRead = false;
         std::vector<Line> lines;
     };
+    QByteArray lineEnd = "\n"; // what new lines end with: the file's own line end
     Section* find(const QString& section);
     const Section* find(const QString& section) const;
 

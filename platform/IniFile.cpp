@@ -1,5 +1,6 @@
 #include "platform/IniFile.h"
 
+#include "platform/FileLock.h"
 #include "platform/Files.h"
 #include "platform/IniDocument.h"
 
@@ -11,6 +12,15 @@ IniDocument load(const QString& fileName) {
     if (!file.open(QIODevice::ReadOnly))
         return IniDocument::Parse({});
     return IniDocument::Parse(file.readAll());
+}
+
+// Loads, changes and saves the file under its lock; change returns whether the text
+// changed. The file is read again under the lock, so another writer's change is kept.
+template <typename Change> void change(const QString& fileName, Change apply) {
+    const TFileLock lock(fileName);
+    IniDocument doc = load(fileName);
+    if (apply(doc))
+        SaveFileAtomically(fileName, doc.Serialize());
 }
 } // namespace
 
@@ -32,9 +42,7 @@ bool TIniFile::ReadBool(const QString& section, const QString& name, bool def) c
 }
 
 void TIniFile::WriteString(const QString& section, const QString& name, const QString& value) {
-    IniDocument doc = load(FileName);
-    if (doc.SetValue(section, name, value))
-        SaveFileAtomically(FileName, doc.Serialize());
+    change(FileName, [&](IniDocument& doc) { return doc.SetValue(section, name, value); });
 }
 
 void TIniFile::WriteInteger(const QString& section, const QString& name, int value) {
@@ -54,13 +62,9 @@ bool TIniFile::ValueExists(const QString& section, const QString& name) const {
 QStringList TIniFile::ReadSection(const QString& section) const { return load(FileName).ValueNames(section); }
 
 void TIniFile::DeleteKey(const QString& section, const QString& name) {
-    IniDocument doc = load(FileName);
-    if (doc.RemoveValue(section, name))
-        SaveFileAtomically(FileName, doc.Serialize());
+    change(FileName, [&](IniDocument& doc) { return doc.RemoveValue(section, name); });
 }
 
 void TIniFile::EraseSection(const QString& section) {
-    IniDocument doc = load(FileName);
-    if (doc.RemoveSection(section))
-        SaveFileAtomically(FileName, doc.Serialize());
+    change(FileName, [&](IniDocument& doc) { return doc.RemoveSection(section); });
 }

@@ -1,11 +1,13 @@
 #include "platform/Registry.h"
 
 #include "platform/Errors.h"
+#include "platform/FileLock.h"
 #include "platform/Files.h"
 #include "platform/IniDocument.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 namespace {
@@ -18,6 +20,20 @@ void saveHive(const QString& file, const IniDocument& doc) {
     QDir().mkpath(QFileInfo(file).absolutePath());
     try {
         SaveFileAtomically(file, doc.Serialize());
+    } catch (const EInOutError& e) {
+        throw ERegistryException(e.Message);
+    }
+}
+
+// Loads, changes and saves a hive under its lock; apply returns whether it changed.
+template <typename Change> bool changeHive(const QString& file, Change apply) {
+    try {
+        const TFileLock lock(file);
+        IniDocument doc = loadHive(file);
+        if (!apply(doc))
+            return false;
+        saveHive(file, doc);
+        return true;
     } catch (const EInOutError& e) {
         throw ERegistryException(e.Message);
     }
@@ -77,6 +93,31 @@ bool decodeDword(const QString& raw, int* out) {
     return ok;
 }
 
+// Binary data as .reg files write it: hex:00,46,73
+QString encodeBinary(const QByteArray& data) {
+    QStringList bytes;
+    for (char c : data)
+        bytes << QStringLiteral("%1").arg(uchar(c), 2, 16, QLatin1Char('0'));
+    return QStringLiteral("hex:") + bytes.join(QLatin1Char(','));
+}
+
+bool decodeBinary(const QString& raw, QByteArray* out) {
+    if (!raw.startsWith(QLatin1String("hex:"), Qt::CaseInsensitive))
+        return false;
+    out->clear();
+    for (const QString& part : raw.mid(4).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const uint b = part.trimmed().toUInt(&ok, 16);
+        if (!ok || b > 0xff)
+            return false;
+        out->append(char(b));
+    }
+    return true;
+}
+
+// A key's default value, the one without a name, is stored as "@" (as .reg files do).
+QString storedName(const QString& name) { return name.isEmpty() ? QStringLiteral("@") : name; }
+
 const char* hiveName(RootKey root) {
     switch (root) {
     case RootKey::HKEY_CLASSES_ROOT: return "HKEY_CLASSES_ROOT";
@@ -113,9 +154,7 @@ bool TRegistry::OpenKey(const QString& key, bool canCreate) {
     if (!KeyExists(QLatin1Char('\\') + path)) {
         if (!canCreate)
             return false;
-        IniDocument doc = loadHive(HiveFile());
-        doc.AddSection(path);
-        saveHive(HiveFile(), doc);
+        changeHive(HiveFile(), [&](IniDocument& doc) { return doc.AddSection(path); });
     }
     currentKey = path;
     keyOpen = true;
@@ -153,14 +192,13 @@ bool TRegistry::DeleteKey(const QString& key) {
     const QString path = resolve(key);
     if (path.isEmpty())
         return false;
-    IniDocument doc = loadHive(HiveFile());
-    bool removed = false;
-    for (const QString& s : doc.SectionNames())
-        if (isSameOrBelow(normalisedKey(s), path))
-            removed = doc.RemoveSection(s) || removed;
-    if (removed)
-        saveHive(HiveFile(), doc);
-    return removed;
+    return changeHive(HiveFile(), [&](IniDocument& doc) {
+        bool removed = false;
+        for (const QString& s : doc.SectionNames())
+            if (isSameOrBelow(normalisedKey(s), path))
+                removed = doc.RemoveSection(s) || removed;
+        return removed;
+    });
 }
 
 QStringList TRegistry::GetKeyNames() const {
@@ -178,23 +216,46 @@ QStringList TRegistry::GetKeyNames() const {
 }
 
 bool TRegistry::ValueExists(const QString& name) const {
-    return loadHive(HiveFile()).Value(currentKey, name).has_value();
+    return loadHive(HiveFile()).Value(currentKey, storedName(name)).has_value();
 }
 
-QStringList TRegistry::GetValueNames() const { return loadHive(HiveFile()).ValueNames(currentKey); }
+TRegistry::DataType TRegistry::GetDataType(const QString& name) const {
+    const auto raw = loadHive(HiveFile()).Value(currentKey, storedName(name));
+    if (!raw)
+        return DataType::None;
+    QString text;
+    int number = 0;
+    QByteArray data;
+    if (decodeString(*raw, &text))
+        return DataType::String;
+    if (decodeDword(*raw, &number))
+        return DataType::Integer;
+    if (decodeBinary(*raw, &data))
+        return DataType::Binary;
+    return DataType::Unknown;
+}
+
+QStringList TRegistry::GetValueNames() const {
+    QStringList names = loadHive(HiveFile()).ValueNames(currentKey);
+    names.replaceInStrings(QRegularExpression(QStringLiteral("^@$")), QString());
+    return names;
+}
 
 QString TRegistry::ReadString(const QString& name) const {
-    const auto raw = loadHive(HiveFile()).Value(currentKey, name);
+    const auto raw = loadHive(HiveFile()).Value(currentKey, storedName(name));
     if (!raw)
         return {};
     QString text;
     if (decodeString(*raw, &text))
         return text;
+    int number = 0;
+    if (decodeDword(*raw, &number)) // a number asked for as text reads in decimal
+        return QString::number(uint(number));
     throw ERegistryException(QStringLiteral("Invalid data type for '%1'").arg(name));
 }
 
 int TRegistry::ReadInteger(const QString& name) const {
-    const auto raw = loadHive(HiveFile()).Value(currentKey, name);
+    const auto raw = loadHive(HiveFile()).Value(currentKey, storedName(name));
     int value = 0;
     if (raw && decodeDword(*raw, &value))
         return value;
@@ -211,23 +272,32 @@ void TRegistry::requireWritable() const {
 
 void TRegistry::WriteString(const QString& name, const QString& value) {
     requireWritable();
-    IniDocument doc = loadHive(HiveFile());
-    if (doc.SetValue(currentKey, name, encodeString(value)))
-        saveHive(HiveFile(), doc);
+    changeHive(HiveFile(),
+               [&](IniDocument& doc) { return doc.SetValue(currentKey, storedName(name), encodeString(value)); });
 }
 
 void TRegistry::WriteInteger(const QString& name, int value) {
     requireWritable();
-    IniDocument doc = loadHive(HiveFile());
-    if (doc.SetValue(currentKey, name, QStringLiteral("dword:%1").arg(uint(value), 8, 16, QLatin1Char('0'))))
-        saveHive(HiveFile(), doc);
+    const QString text = QStringLiteral("dword:%1").arg(uint(value), 8, 16, QLatin1Char('0'));
+    changeHive(HiveFile(), [&](IniDocument& doc) { return doc.SetValue(currentKey, storedName(name), text); });
+}
+
+QByteArray TRegistry::ReadBinary(const QString& name) const {
+    const auto raw = loadHive(HiveFile()).Value(currentKey, storedName(name));
+    if (!raw)
+        return {};
+    QByteArray data;
+    if (decodeBinary(*raw, &data))
+        return data;
+    throw ERegistryException(QStringLiteral("Invalid data type for '%1'").arg(name));
+}
+
+void TRegistry::WriteBinary(const QString& name, const QByteArray& data) {
+    requireWritable();
+    changeHive(HiveFile(), [&](IniDocument& doc) { return doc.SetValue(currentKey, storedName(name), encodeBinary(data)); });
 }
 
 bool TRegistry::DeleteValue(const QString& name) {
     requireWritable();
-    IniDocument doc = loadHive(HiveFile());
-    if (!doc.RemoveValue(currentKey, name))
-        return false;
-    saveHive(HiveFile(), doc);
-    return true;
+    return changeHive(HiveFile(), [&](IniDocument& doc) { return doc.RemoveValue(currentKey, storedName(name)); });
 }

@@ -1,4 +1,4 @@
 #pragma once
-// Starts the desktop's screen saver now: the desktop's own command where there is one
-// (xdg-screensaver), else the X server's built-in screen saver. False when neither works.
+// Starts the screen saver now: the X server's built-in one, and the desktop's own
+// (xdg-screensaver) when the desktop is named. False when neither could be started.
 bool StartScreenSaver();

@@ -68,3 +68,29 @@ bool RememberAddress(QStringList& list, const QString& address) {
     list.append(address);
     return true;
 }
+
+namespace {
+bool isWebAddress(const QUrl& url) {
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
+           !url.host().isEmpty();
+}
+} // namespace
+
+QUrl FeedItemAddress(const QString& link, const QString& channelLink, const QString& feedAddress) {
+    const QString text = link.trimmed();
+    if (text.isEmpty())
+        return {};
+    QUrl base(channelLink.trimmed(), QUrl::StrictMode);
+    if (!isWebAddress(base))
+        base = QUrl(feedAddress.trimmed(), QUrl::StrictMode);
+    QUrl url(text, QUrl::TolerantMode);
+    if (!url.isValid())
+        return {};
+    if (url.isRelative()) {
+        if (!isWebAddress(base))
+            return {};
+        url = base.resolved(url);
+    }
+    return isWebAddress(url) ? url : QUrl();
+}

@@ -127,8 +127,23 @@ int TfrmReader::FirstSelectedRow() const {
 
 void TfrmReader::lvwItemsClick() {
     const int row = FirstSelectedRow();
-    if (row >= 0)
-        txtData->Navigate(RSS1.ItemLink(row + 1));
+    if (row < 0)
+        return;
+    const QString link = RSS1.ItemLink(row + 1);
+    const QUrl address = FeedItemAddress(link, RSS1.ChannelLink(), txtURL->text());
+    if (!address.isEmpty()) {
+        txtData->Navigate(address.toString(QUrl::FullyEncoded));
+        return;
+    }
+    // A link that is no web address (script, a local file, another scheme) is never
+    // opened: the pane shows its text instead.
+    const QString text = link.toHtmlEscaped();
+    txtData->setHtml(QStringLiteral("<!DOCTYPE html><html><head><meta charset='utf-8'>"
+                                    "<title>%1</title></head><body><p>%2</p><pre>%1</pre>"
+                                    "</body></html>")
+                         .arg(text, QStringLiteral("This link is not a web address and is not "
+                                                   "opened:")),
+                     QUrl(QStringLiteral("about:blank")));
 }
 
 bool TfrmReader::eventFilter(QObject* watched, QEvent* event) {

@@ -1,9 +1,9 @@
 #include "search/SearchBox.h"
 
 #include "components/browser/EmbeddedWB.h"
+#include "platform/Wait.h"
 
 #include <QComboBox>
-#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -151,22 +151,22 @@ int HighlightTextInPage(TEmbeddedWB* browser, const QString& text) {
                            QStringLiteral(", ") + JsString(QString::fromLatin1(HighlightStyle)) +
                            QStringLiteral(");");
     QPointer<QWebEnginePage> guard(page);
-    QEventLoop loop;
+    TWait loop;
     int count = -1;
     bool done = false;
-    QObject::connect(page, &QObject::destroyed, &loop, &QEventLoop::quit);
+    QObject::connect(page, &QObject::destroyed, &loop, [&] { loop.Finish(); });
     page->runJavaScript(script, QWebEngineScript::ApplicationWorld,
-                        [&, guardLoop = QPointer<QEventLoop>(&loop)](const QVariant& result) {
+                        [&, guardLoop = QPointer<TWait>(&loop)](const QVariant& result) {
                             if (!guardLoop)
                                 return;
                             bool ok = false;
                             const int n = result.toInt(&ok);
                             count = ok ? n : -1;
                             done = true;
-                            guardLoop->quit();
+                            guardLoop->Finish();
                         });
     if (!done && guard)
-        loop.exec();
+        loop.Run();
     return count;
 }
 

@@ -1,18 +1,24 @@
 #include "components/browser/EmbeddedWB.h"
 
+#include "components/browser/ContentView.h"
 #include "components/browser/WebPage.h"
+#include "platform/Wait.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QWebEngineDownloadRequest>
 #include <QWebEngineHistory>
+#include <QWebEngineNewWindowRequest>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 
 namespace {
 QPointer<QWebEngineProfile> sharedProfile;
 bool programEnding = false;
+// The engine takes new schemes only before its first profile exists.
+const bool contentSchemeRegistered = (TContentSchemeHandler::Register(), true);
 
 // Schemes the engine loads itself; only for these does a navigation surely report its end.
 bool EngineLoads(const QUrl& url) {
@@ -49,21 +55,138 @@ QUrl AddressToUrl(const QString& address) {
 }
 
 TEmbeddedWB::TEmbeddedWB(QWidget* parent) : QWebEngineView(parent) {
-    QWebEngineProfile* profile = sharedProfile ? sharedProfile.data() : QWebEngineProfile::defaultProfile();
-    webPage = new TWebPage(profile, this);
-    QWebEngineSettings* s = webPage->settings();
-    s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
-    s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
-    s->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);
-    setPage(webPage);
-
+    Q_UNUSED(contentSchemeRegistered);
+    attachPage(sharedProfile ? sharedProfile.data() : QWebEngineProfile::defaultProfile());
     connect(this, &QWebEngineView::loadStarted, this, &TEmbeddedWB::onLoadStarted);
     connect(this, &QWebEngineView::loadProgress, this, &TEmbeddedWB::onLoadProgress);
     connect(this, &QWebEngineView::loadFinished, this, &TEmbeddedWB::onLoadFinished);
     connect(this, &QWebEngineView::titleChanged, this, &TEmbeddedWB::onTitleChanged);
     connect(this, &QWebEngineView::urlChanged, this, &TEmbeddedWB::onUrlChanged);
+}
+
+void TEmbeddedWB::attachPage(QWebEngineProfile* profile) {
+    webPage = new TWebPage(profile, this);
+    QWebEngineSettings* s = webPage->settings();
+    s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
+    // A local page reads no other local file (the engine would allow it).
+    s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    s->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);
+    setPage(webPage);
     connect(webPage, &QWebEnginePage::linkHovered, this, [this](const QString& url) { emit StatusTextChange(url); });
     connect(webPage, &QWebEnginePage::windowCloseRequested, this, &TEmbeddedWB::onWindowCloseRequested);
+    connect(profile, &QWebEngineProfile::downloadRequested, this, &TEmbeddedWB::onDownloadRequested);
+}
+
+void TEmbeddedWB::onDownloadRequested(QWebEngineDownloadRequest* download) {
+    // Saving a page is asked for by the program itself and answered by whoever asked.
+    if (!download || download->page() != page() || download->isSavePageDownload())
+        return;
+    // The navigation that became this download ends here: nothing more loads.
+    const bool wasBusy = Busy();
+    pending = false;
+    loading = false;
+    emit FileDownload(download);
+    if (download->state() == QWebEngineDownloadRequest::DownloadRequested)
+        download->cancel();
+    if (wasBusy) {
+        emit DownloadComplete();
+        emit PropertyChange(QStringLiteral("Busy"));
+    }
+}
+
+void TEmbeddedWB::MakeContentView() {
+    if (contentHandler)
+        return;
+    auto* profile = new QWebEngineProfile(this); // off the record: nothing kept, nothing shared
+    profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+    profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+    profile->setSpellCheckEnabled(false);
+    contentHandler = new TContentSchemeHandler(profile);
+    profile->installUrlSchemeHandler(TContentSchemeHandler::Scheme(), contentHandler);
+    profile->setUrlRequestInterceptor(new TContentRequestFilter(profile));
+    QPointer<TWebPage> old = webPage;
+    old->blockSignals(true);
+    attachPage(profile);
+    delete old.data(); // the view may have released it already
+
+    QWebEngineSettings* s = webPage->settings();
+    s->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+    s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    s->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
+    s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    s->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
+    s->setAttribute(QWebEngineSettings::HyperlinkAuditingEnabled, false);
+    s->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
+    s->setAttribute(QWebEngineSettings::WebRTCPublicInterfacesOnly, true);
+    s->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
+    // A link meant for a new window is reported like any other followed link.
+    connect(webPage, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest& request) {
+        emit LinkClicked(request.requestedUrl());
+    });
+}
+
+namespace {
+const QByteArray contentPolicy =
+    "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; img-src quillmoor-content: data:; "
+    "style-src 'unsafe-inline' quillmoor-content:; font-src quillmoor-content: data:; media-src quillmoor-content:; "
+    "form-action 'none'; base-uri 'none'\">";
+
+// Without its meta elements, a page cannot ask to be refreshed or sent elsewhere, nor set a
+// policy of its own. Repeated, so removing one cannot join the pieces of another.
+QByteArray withoutMetaElements(QByteArray html) {
+    static const QRegularExpression meta(QStringLiteral("<meta(?![a-z0-9_-])[^>]*>?"), QRegularExpression::CaseInsensitiveOption);
+    QString text = QString::fromUtf8(html);
+    qsizetype before;
+    do {
+        before = text.size();
+        text.remove(meta);
+    } while (text.size() != before);
+    return text.toUtf8();
+}
+
+QByteArray withContentPolicy(const QByteArray& source) {
+    const QByteArray html = withoutMetaElements(source);
+    // After a leading document type, so the page keeps its rendering mode.
+    qsizetype at = 0;
+    while (at < html.size() && (html[at] == ' ' || html[at] == '\t' || html[at] == '\r' || html[at] == '\n'))
+        ++at;
+    if (html.mid(at, 3) == "\xEF\xBB\xBF")
+        at += 3;
+    if (html.mid(at, 9).toLower() == "<!doctype") {
+        const qsizetype end = html.indexOf('>', at);
+        if (end >= 0)
+            return html.left(end + 1) + contentPolicy + html.mid(end + 1);
+    }
+    return html.left(at) + contentPolicy + html.mid(at);
+}
+} // namespace
+
+void TEmbeddedWB::SetContent(const QString& name, QHash<QString, TContentResource> resources) {
+    if (!contentHandler)
+        return;
+    auto page = resources.find(name);
+    if (page != resources.end() && page->MimeType.startsWith("text/html"))
+        page->Data = withContentPolicy(page->Data);
+    const QString host = contentHandler->SetResources(std::move(resources));
+    QUrl url;
+    url.setScheme(QString::fromLatin1(TContentSchemeHandler::Scheme()));
+    url.setHost(host);
+    url.setPath(QLatin1Char('/') + name);
+    pending = true;
+    load(url);
+}
+
+bool TEmbeddedWB::acceptContentNavigation(const QUrl& url, bool linkClicked, bool isMainFrame) {
+    const bool ours = url.scheme().toLatin1() == TContentSchemeHandler::Scheme();
+    if (ours || (url == QUrl(QStringLiteral("about:blank")) && !linkClicked))
+        return true;
+    if (linkClicked && isMainFrame)
+        emit LinkClicked(url);
+    if (isMainFrame)
+        pending = false;
+    return false;
 }
 
 TEmbeddedWB::~TEmbeddedWB() {
@@ -79,7 +202,7 @@ QWebEngineProfile* TEmbeddedWB::SharedProfile() {
     return sharedProfile ? sharedProfile.data() : QWebEngineProfile::defaultProfile();
 }
 void TEmbeddedWB::SetProgramEnding(bool ending) { programEnding = ending; }
-bool TEmbeddedWB::ProgramEnding() { return programEnding || QCoreApplication::closingDown(); }
+bool TEmbeddedWB::ProgramEnding() { return programEnding || TWait::ProgramEnding(); }
 
 void TEmbeddedWB::startLoad(const QUrl& url, bool replace) {
     if (!url.isValid())
@@ -116,18 +239,17 @@ void TEmbeddedWB::Go(const QString& url) {
 
 bool TEmbeddedWB::WaitUntilComplete() {
     QPointer<TEmbeddedWB> self(this);
-    while (self && Busy() && !ProgramEnding())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    if (ProgramEnding())
+        return false;
+    TWait::Until([&] { return !self || !self->Busy() || programEnding; });
     return self && !ProgramEnding();
 }
 
 bool TEmbeddedWB::DocumentLoaded() const { return committed && !page()->url().isEmpty(); }
 
-void TEmbeddedWB::FocusDocument() {
-    setFocus(Qt::OtherFocusReason);
-    if (DocumentLoaded())
-        page()->runJavaScript(QStringLiteral("window.focus();"));
-}
+// The view's focus is the document's: no script call, whose late answer would take the
+// keyboard back from a box the user has moved to meanwhile.
+void TEmbeddedWB::FocusDocument() { setFocus(Qt::OtherFocusReason); }
 
 void TEmbeddedWB::GoBack() {
     if (history()->canGoBack()) {
@@ -210,8 +332,8 @@ QVariant TEmbeddedWB::EvaluateJavaScript(const QString& script) {
         *result = v;
         *done = true;
     });
-    while (self && !*done && !ProgramEnding())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    if (!*done && !ProgramEnding())
+        TWait::Until([&] { return !self || *done || programEnding; });
     return *result;
 }
 

@@ -10,14 +10,18 @@
 // A page's request for a new window raises NewWindow2: the handler may hand back a
 // browser (the page then opens in it) or cancel. Nothing here opens dialogs or knows
 // any window of the program.
+#include <QHash>
 #include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <QVariant>
 #include <QWebEngineView>
 
+class QWebEngineDownloadRequest;
 class QWebEngineProfile;
+class TContentSchemeHandler;
 class TWebPage;
+struct TContentResource;
 
 class TEmbeddedWB : public QWebEngineView {
     Q_OBJECT
@@ -39,6 +43,17 @@ public:
     // The profile every browser created afterwards uses (cookies, cache, history).
     static void SetSharedProfile(QWebEngineProfile* profile);
     static QWebEngineProfile* SharedProfile();
+    // Turns this browser into a view of outside content (a mail body): a private profile
+    // of its own, no script, no local file, nothing remote; it shows only what SetContent
+    // gives it. A followed link is not opened but raised as LinkClicked. Call once, right
+    // after construction.
+    void MakeContentView();
+    bool IsContentView() const { return contentHandler != nullptr; }
+    // Shows the resource named page of resources (names are paths relative to the page;
+    // an inline picture's name, percent-encoded, is its address in the page). A text/html
+    // page gets a content security policy that allows no script and nothing from outside.
+    void SetContent(const QString& page, QHash<QString, TContentResource> resources);
+
     // Ends every running WaitUntilComplete (the program is ending).
     static void SetProgramEnding(bool ending);
     static bool ProgramEnding();
@@ -106,11 +121,19 @@ signals:
     void SetSecureLockIcon(int level);
     void ScriptError(int line, int character, int code, const QString& message, const QString& url,
                      bool& continueScript, bool& showDialog);
+    // A content view's link was followed (clicked, or opened in a new window).
+    void LinkClicked(const QUrl& url);
+    // A navigation of this browser turned into a file download (a .zip, a file served as
+    // an attachment). The handler accepts it (choosing where) or cancels it; unanswered
+    // it is cancelled. The navigation counts as complete either way.
+    void FileDownload(QWebEngineDownloadRequest* download);
 
 private:
     friend class TWebPage;
     TEmbeddedWB* requestNewWindow();
     bool beforeNavigate(const QUrl& url, bool isMainFrame);
+    bool acceptContentNavigation(const QUrl& url, bool linkClicked, bool isMainFrame);
+    void attachPage(QWebEngineProfile* profile);
     void reportScriptError(int line, const QString& message, const QString& source);
     void certificateRefused() { certificateFailed = true; }
 
@@ -120,10 +143,12 @@ private:
     void onTitleChanged(const QString& title);
     void onUrlChanged(const QUrl& url);
     void onWindowCloseRequested();
+    void onDownloadRequested(QWebEngineDownloadRequest* download);
     void updateCommandStates(bool force);
     void startLoad(const QUrl& url, bool replace);
 
     TWebPage* webPage = nullptr;
+    TContentSchemeHandler* contentHandler = nullptr;
     bool pending = false;  // a navigation was asked for and has not started yet
     bool loading = false;  // the engine is loading the top-level page
     bool everLoaded = false;

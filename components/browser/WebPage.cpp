@@ -10,11 +10,15 @@ TWebPage::TWebPage(QWebEngineProfile* profile, TEmbeddedWB* browser)
 }
 
 QWebEnginePage* TWebPage::createWindow(WebWindowType) {
+    if (browser->IsContentView())
+        return nullptr; // its links were reported through newWindowRequested
     TEmbeddedWB* target = browser->requestNewWindow();
     return target ? target->page() : nullptr;
 }
 
-bool TWebPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) {
+bool TWebPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
+    if (browser->IsContentView() && !browser->acceptContentNavigation(url, type == NavigationTypeLinkClicked, isMainFrame))
+        return false;
     return browser->beforeNavigate(url, isMainFrame);
 }
 

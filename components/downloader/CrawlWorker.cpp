@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QSet>
 #include <QThreadPool>
 #include <algorithm>
@@ -20,25 +21,86 @@ namespace {
 constexpr int MaxRedirectHops = 5;
 constexpr qsizetype MaxResourceSize = 256 * 1024 * 1024;
 
+// One address being fetched. A body that is stored streams to its file as it arrives;
+// only the beginning of an HTML page (what is scanned for links) is kept in memory.
 struct Job {
     TclDownLoadItem item;
     QByteArray request; // address asked for now (changes when a redirect is followed)
     int tries = 0;
     int hops = 0;
     qint64 notBefore = 0;
-    QByteArray body;
+    CURL* easy = nullptr;
+    const TCrawlSettings* settings = nullptr;
+    bool decided = false; // status and type were looked at
+    bool skipped = false; // not stored: the transfer was ended on purpose
+    bool html = false;
+    qint64 received = 0;
+    QByteArray page; // the start of an HTML body, for the link scan
+    std::shared_ptr<QSaveFile> file;
+    QString writeError;
     bool tooLarge = false;
     char error[CURL_ERROR_SIZE] = {};
+
+    void reset() {
+        decided = skipped = html = tooLarge = false;
+        received = 0;
+        page.clear();
+        file.reset(); // an unfinished file is discarded, the old one stays
+        writeError.clear();
+        error[0] = 0;
+    }
 };
 
+// Called with the settings once the response's headers are in: whether the body is
+// stored, and where. A redirect's body and a body not stored are not read at all.
+void decide(Job& job, const TCrawlSettings& s) {
+    job.decided = true;
+    long status = 0;
+    const char* type = nullptr;
+    const char* redirect = nullptr;
+    curl_easy_getinfo(job.easy, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_getinfo(job.easy, CURLINFO_CONTENT_TYPE, &type);
+    curl_easy_getinfo(job.easy, CURLINFO_REDIRECT_URL, &redirect);
+    const QString contentType = type ? QString::fromLatin1(type) : QString();
+    if ((status >= 300 && status < 400 && redirect && *redirect) ||
+        !ShouldStore(s.Options, status, contentType) || job.item.LocalFile.isEmpty()) {
+        job.skipped = true;
+        return;
+    }
+    job.html = contentType.contains(QLatin1String("html"), Qt::CaseInsensitive);
+    if (!QDir().mkpath(QFileInfo(job.item.LocalFile).absolutePath())) {
+        job.writeError =
+            QStringLiteral("Cannot create the folder of \"%1\"").arg(job.item.LocalFile);
+        return;
+    }
+    job.file = std::make_shared<QSaveFile>(job.item.LocalFile);
+    if (!job.file->open(QIODevice::WriteOnly)) {
+        job.writeError = QStringLiteral("Cannot write \"%1\": %2")
+                             .arg(job.item.LocalFile, job.file->errorString());
+        job.file.reset();
+    }
+}
+
 size_t onBody(char* data, size_t size, size_t count, void* user) {
-    auto* job = static_cast<Job*>(user);
+    Job* job = static_cast<Job*>(user);
     const size_t n = size * count;
-    if (job->body.size() + qsizetype(n) > MaxResourceSize) {
+    if (!job->decided)
+        decide(*job, *job->settings);
+    if (job->skipped || !job->writeError.isEmpty())
+        return 0;
+    job->received += qint64(n);
+    if (job->received > MaxResourceSize) {
         job->tooLarge = true;
         return 0;
     }
-    job->body.append(data, qsizetype(n));
+    if (job->html && job->page.size() < MaxScannedHtml)
+        job->page.append(data, qMin(qsizetype(n), MaxScannedHtml - job->page.size()));
+    if (job->file && job->file->write(data, qint64(n)) != qint64(n)) {
+        job->writeError = QStringLiteral("Cannot write \"%1\": %2")
+                              .arg(job->item.LocalFile, job->file->errorString());
+        job->file.reset();
+        return 0;
+    }
     return n;
 }
 
@@ -71,8 +133,9 @@ struct TCrawlWorker::Private {
     std::thread thread;
 
     // Worker-thread state.
-    QString rootHost;
+    QUrl root;
     QSet<QString> seen;
+    QSet<QString> claimed; // local files given to items of this grab (lower-cased)
     std::deque<std::unique_ptr<Job>> pending;
     std::map<CURL*, std::unique_ptr<Job>> running;
     QElapsedTimer clock;
@@ -91,19 +154,21 @@ struct TCrawlWorker::Private {
     void store(Job& job, const QByteArray& effectiveUrl);
     void queueLinks(const TclDownLoadItem& item, const QByteArray& html,
                     const QByteArray& effectiveUrl);
+    QString localFile(const QString& url) {
+        return ClaimLocalFile(claimed, LocalFileFor(s.LocalFolder, url));
+    }
 };
 
 void TCrawlWorker::Private::addRoot() {
     QString text = s.RootUrl.trimmed();
     if (!text.isEmpty() && !text.contains(QLatin1String("://")))
         text.prepend(QLatin1String("http://"));
-    const QUrl root(text);
-    rootHost = root.host();
+    root = QUrl(text);
     auto job = std::make_unique<Job>();
     const QString address = root.isValid() ? root.toString(QUrl::FullyEncoded) : text;
     job->item.RequestURL = address;
     job->item.URL = address.toLower();
-    job->item.LocalFile = LocalFileFor(s.LocalFolder, job->item.URL);
+    job->item.LocalFile = localFile(job->item.URL);
     job->request = address.toUtf8();
     seen.insert(job->item.URL);
     pending.push_back(std::move(job));
@@ -116,9 +181,9 @@ void TCrawlWorker::Private::start(std::unique_ptr<Job> job) {
         report(job->item);
         return;
     }
-    job->body.clear();
-    job->tooLarge = false;
-    job->error[0] = 0;
+    job->reset();
+    job->easy = easy;
+    job->settings = &s;
     ++job->tries;
     curl_easy_setopt(easy, CURLOPT_URL, job->request.constData());
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -152,9 +217,22 @@ void TCrawlWorker::Private::done(CURL* easy, CURLcode code) {
     const QByteArray redirectUrl = redirect ? QByteArray(redirect) : QByteArray();
     job->item.StatusCode = status;
     job->item.ContentType = type ? QString::fromLatin1(type) : QString();
+    // A body never written to (an empty one) is looked at now.
+    if (!job->decided && code == CURLE_OK)
+        decide(*job, s);
     curl_multi_remove_handle(multi, easy);
     curl_easy_cleanup(easy);
+    job->easy = nullptr;
+    // Ended on purpose: the body was not wanted.
+    if (code == CURLE_WRITE_ERROR && job->skipped)
+        code = CURLE_OK;
 
+    if (code == CURLE_WRITE_ERROR && !job->writeError.isEmpty()) {
+        job->item.ErrorText = job->writeError;
+        job->file.reset();
+        report(job->item);
+        return;
+    }
     if (code != CURLE_OK) {
         if (retryable(code) && job->tries < s.TryCount) {
             job->notBefore = clock.elapsed() + s.ReconnectAfter;
@@ -170,7 +248,7 @@ void TCrawlWorker::Private::done(CURL* easy, CURLcode code) {
     }
     if (status >= 300 && status < 400 && !redirectUrl.isEmpty()) {
         const QUrl target(QString::fromUtf8(redirectUrl));
-        if (job->hops < MaxRedirectHops && FollowRedirect(target, rootHost)) {
+        if (job->hops < MaxRedirectHops && FollowRedirect(target, root)) {
             // Asked for again at the new address; the local file stays the one of the item.
             ++job->hops;
             job->tries = 0;
@@ -190,7 +268,7 @@ void TCrawlWorker::Private::done(CURL* easy, CURLcode code) {
 // is reported once its file is written.
 void TCrawlWorker::Private::store(Job& job, const QByteArray& effectiveUrl) {
     TclDownLoadItem& item = job.item;
-    if (stop || !ShouldStore(s.Options, item.StatusCode, item.ContentType)) {
+    if (stop || job.skipped) {
         report(item);
         return;
     }
@@ -199,16 +277,23 @@ void TCrawlWorker::Private::store(Job& job, const QByteArray& effectiveUrl) {
         report(item);
         return;
     }
-    if (item.ContentType.contains(QLatin1String("html"), Qt::CaseInsensitive))
-        queueLinks(item, job.body, effectiveUrl);
-    writers.start([this, item = item, body = std::move(job.body)]() mutable {
-        try {
-            QDir().mkpath(QFileInfo(item.LocalFile).absolutePath());
-            SaveFileAtomically(item.LocalFile, body);
+    if (!job.writeError.isEmpty() || !job.file) {
+        item.ErrorText =
+            job.writeError.isEmpty() ? QStringLiteral("Nothing was written") : job.writeError;
+        report(item);
+        return;
+    }
+    if (job.html)
+        queueLinks(item, job.page, effectiveUrl);
+    job.page.clear();
+    // The file is synced and renamed into place beside the transfers, not between them.
+    writers.start([this, item = item, file = std::move(job.file)]() mutable {
+        if (file->commit())
             item.Stored = true;
-        } catch (const Exception& e) {
-            item.ErrorText = e.Message;
-        }
+        else
+            item.ErrorText =
+                QStringLiteral("Cannot write \"%1\": %2").arg(item.LocalFile, file->errorString());
+        file.reset();
         report(item);
     });
 }
@@ -221,7 +306,7 @@ void TCrawlWorker::Private::queueLinks(const TclDownLoadItem& item, const QByteA
         if (text.isEmpty())
             continue;
         const QUrl resolved = base.resolved(QUrl(text));
-        if (!FollowLink(text, resolved, rootHost, item.NestLevel, s.MaxNestLevel))
+        if (!FollowLink(text, resolved, root, item.NestLevel, s.MaxNestLevel))
             continue;
         const QString address = resolved.toString(QUrl::FullyEncoded);
         const QString lower = address.toLower();
@@ -232,7 +317,7 @@ void TCrawlWorker::Private::queueLinks(const TclDownLoadItem& item, const QByteA
         next->item.URL = lower;
         next->item.RequestURL = address;
         next->item.NestLevel = item.NestLevel + 1;
-        next->item.LocalFile = LocalFileFor(s.LocalFolder, lower);
+        next->item.LocalFile = localFile(lower);
         next->request = address.toUtf8();
         pending.push_back(std::move(next));
     }

@@ -2,6 +2,7 @@
 
 #include "platform/Files.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <gumbo.h>
 
@@ -16,6 +17,40 @@ bool ShouldStore(TclGrabOptions options, long status, const QString& contentType
            ((options & gaGrabData) && type.contains(QLatin1String("application")));
 }
 
+namespace {
+// The query of an address as part of a file name: decoded, every character that is not a
+// letter, digit or one of "-_.=&,+" replaced by "_", and a long one cut and made unique
+// by a digest of the whole.
+QString safeQuery(const QString& encoded) {
+    constexpr qsizetype MaxQueryName = 100;
+    const QString decoded = QUrl::fromPercentEncoding(encoded.toUtf8());
+    QString out;
+    out.reserve(qMin(decoded.size(), MaxQueryName + 1));
+    for (QChar c : decoded) {
+        if (out.size() > MaxQueryName)
+            break;
+        const bool plain =
+            (c.isLetterOrNumber() && c.unicode() < 0x80) || QStringView(u"-_.=&,+").contains(c);
+        out += plain ? c : QLatin1Char('_');
+    }
+    if (out.size() > MaxQueryName) {
+        const QByteArray digest =
+            QCryptographicHash::hash(encoded.toUtf8(), QCryptographicHash::Sha1).toHex().left(12);
+        out = out.left(MaxQueryName - 13) + QLatin1Char('_') + QString::fromLatin1(digest);
+    }
+    return out;
+}
+
+// Splits a file name at its extension: "a.tar.gz" gives "a.tar" and ".gz"; a name whose
+// only dot leads it has no extension.
+std::pair<QString, QString> splitExtension(const QString& name) {
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0)
+        return {name, QString()};
+    return {name.left(dot), name.mid(dot)};
+}
+} // namespace
+
 QString LocalFileFor(const QString& folder, const QString& url) {
     // Without a target folder nothing is stored (it would land in the current folder).
     if (folder.trimmed().isEmpty())
@@ -28,8 +63,26 @@ QString LocalFileFor(const QString& folder, const QString& url) {
     QString relative = SafeRelativePath(path);
     if (relative.isEmpty())
         relative = QStringLiteral("index.htm");
+    if (u.hasQuery()) {
+        const QString query = safeQuery(u.query(QUrl::FullyEncoded));
+        const qsizetype slash = relative.lastIndexOf(QLatin1Char('/'));
+        const auto [stem, extension] = splitExtension(relative.mid(slash + 1));
+        relative = relative.left(slash + 1) + stem + QLatin1Char('@') + query + extension;
+    }
     const QString file = QDir(folder).filePath(relative);
     return IsInsideFolder(folder, file) && file != QDir(folder).path() ? file : QString();
+}
+
+QString ClaimLocalFile(QSet<QString>& claimed, const QString& file) {
+    if (file.isEmpty())
+        return file;
+    QString candidate = file;
+    const qsizetype slash = file.lastIndexOf(QLatin1Char('/'));
+    const auto [stem, extension] = splitExtension(file.mid(slash + 1));
+    for (int n = 2; claimed.contains(candidate.toLower()); ++n)
+        candidate = file.left(slash + 1) + stem + QStringLiteral(" (%1)").arg(n) + extension;
+    claimed.insert(candidate.toLower());
+    return candidate;
 }
 
 namespace {
@@ -66,24 +119,28 @@ QList<QString> ExtractLinks(const QByteArray& html) {
     return out;
 }
 
-namespace {
-bool onRootHost(const QUrl& url, const QString& rootHost) {
+bool SameSite(const QUrl& url, const QUrl& root) {
     const QString scheme = url.scheme().toLower();
-    return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
-           !rootHost.isEmpty() && url.host().compare(rootHost, Qt::CaseInsensitive) == 0;
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        return false;
+    const int defaultPort = scheme == QLatin1String("https") ? 443 : 80;
+    const int rootDefault =
+        root.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80;
+    return scheme == root.scheme().toLower() && !root.host().isEmpty() &&
+           url.host().compare(root.host(), Qt::CaseInsensitive) == 0 &&
+           url.port(defaultPort) == root.port(rootDefault);
 }
-} // namespace
 
-bool FollowLink(const QString& linkText, const QUrl& resolved, const QString& rootHost,
-                int parentLevel, int maxNestLevel) {
+bool FollowLink(const QString& linkText, const QUrl& resolved, const QUrl& root, int parentLevel,
+                int maxNestLevel) {
     if (linkText.trimmed().isEmpty() || linkText.contains(QLatin1Char('#')))
         return false;
     const int level = parentLevel + 1;
     if (maxNestLevel != 0 && level >= maxNestLevel)
         return false;
-    return resolved.isValid() && onRootHost(resolved, rootHost);
+    return resolved.isValid() && SameSite(resolved, root);
 }
 
-bool FollowRedirect(const QUrl& target, const QString& rootHost) {
-    return target.isValid() && onRootHost(target, rootHost);
+bool FollowRedirect(const QUrl& target, const QUrl& root) {
+    return target.isValid() && SameSite(target, root);
 }

@@ -102,7 +102,14 @@ std::optional<TFtpListEntry> ParseUnix(const QString& line, const QList<Token>& 
             e.IsLink = type == u'l';
             e.Size = e.IsDir ? 0 : *size;
             e.FileTime = line.mid(t[i].start, t[i + 2].end - t[i].start).simplified();
-            QString name = line.mid(t[i + 3].start);
+            // The time or year is a column five wide ("16:50", " 2003", or "2003 " as some
+            // servers align it) and one space; the name starts right after, so a name
+            // with leading spaces keeps them.
+            qsizetype nameStart = t[i + 2].end + 1;
+            const qsizetype column = t[i + 1].end + 7;
+            if (column > nameStart && column <= t[i + 3].start)
+                nameStart = column;
+            QString name = line.mid(nameStart);
             if (e.IsLink) {
                 const qsizetype arrow = name.indexOf(QStringLiteral(" -> "));
                 if (arrow >= 0) {
@@ -120,13 +127,18 @@ std::optional<TFtpListEntry> ParseUnix(const QString& line, const QList<Token>& 
 std::optional<TFtpListEntry> ParseDos(const QString& line) {
     static const QRegularExpression re(
         QStringLiteral("^(\\d{1,2}-\\d{1,2}-\\d{2,4})\\s+(\\d{1,2}:\\d{2}\\s*(?:[AaPp][Mm])?)\\s+(<"
-                       "DIR>|\\d+)\\s+(\\S.*)$"));
+                       "DIR>|\\d+)( +)(.*)$"));
     const auto m = re.match(line);
     if (!m.hasMatch())
         return std::nullopt;
     TFtpListEntry e;
-    e.Name = m.captured(4);
     e.IsDir = m.captured(3) == QStringLiteral("<DIR>");
+    // A size is followed by one space, "<DIR>" by ten; spaces beyond those begin the name.
+    const qsizetype gap = m.capturedLength(4);
+    const qsizetype padding = e.IsDir ? qMin<qsizetype>(gap, 10) : 1;
+    e.Name = line.mid(m.capturedStart(4) + padding);
+    if (e.Name.trimmed().isEmpty())
+        return std::nullopt;
     e.Size = e.IsDir ? 0 : m.captured(3).toLongLong();
     e.FileTime = m.captured(1) + u' ' + m.captured(2);
     return e;

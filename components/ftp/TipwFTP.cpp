@@ -1,13 +1,15 @@
 #include "components/ftp/TipwFTP.h"
 
 #include "components/ftp/FtpListParser.h"
+#include "platform/Wait.h"
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QEventLoop>
+#include <QPointer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStorageInfo>
 #include <QStringDecoder>
 #include <QThread>
 #include <QUrl>
@@ -101,6 +103,12 @@ struct TipwFTP::Impl {
     QString lastReply;
     QString pwdReply;
     QByteArray listBuffer;
+    qsizetype listScanned = 0; // bytes of listBuffer already searched for a line end
+    qint64 listTotal = 0;
+    QString listError;
+    QString diskError;
+    QString localDir; // folder of the download in progress
+    qint64 nextSpaceCheck = 0;
     QSaveFile* sink = nullptr;
     QFile* source = nullptr;
     bool sinkFailed = false;
@@ -149,16 +157,32 @@ struct TipwFTP::Impl {
         }
     }
 
-    void ListLines(bool flush) {
+    // Emits the complete lines received so far (every line with flush). Each byte is
+    // searched once; a line or a listing over its limit ends the listing with an error,
+    // the entries before it having been delivered.
+    bool ListLines(bool flush) {
+        qsizetype begin = 0;
         for (;;) {
-            qsizetype nl = listBuffer.indexOf('\n');
+            qsizetype nl = listBuffer.indexOf('\n', listScanned);
             if (nl < 0) {
-                if (!flush || listBuffer.isEmpty())
-                    return;
+                listScanned = listBuffer.size();
+                if (listBuffer.size() - begin > MaxListLine) {
+                    listError =
+                        QStringLiteral("A listing line is longer than %1 bytes.").arg(MaxListLine);
+                    return false;
+                }
+                if (!flush || begin == listBuffer.size())
+                    break;
                 nl = listBuffer.size();
             }
-            const QByteArray raw = listBuffer.left(nl);
-            listBuffer.remove(0, qMin(nl + 1, listBuffer.size()));
+            if (nl - begin > MaxListLine) {
+                listError =
+                    QStringLiteral("A listing line is longer than %1 bytes.").arg(MaxListLine);
+                return false;
+            }
+            const QByteArray raw = listBuffer.mid(begin, nl - begin);
+            begin = qMin(nl + 1, listBuffer.size());
+            listScanned = begin;
             const QString line = DecodeName(raw.endsWith('\r') ? raw.chopped(1) : raw);
             if (const auto e = ParseFtpListLine(line)) {
                 const TFtpListEntry entry = *e;
@@ -166,7 +190,27 @@ struct TipwFTP::Impl {
                     emit o->OnDirList(line, entry.Name, entry.IsDir, entry.Size, entry.FileTime);
                 });
             }
+            if (flush && begin >= listBuffer.size())
+                break;
         }
+        listBuffer.remove(0, begin);
+        listScanned -= begin;
+        return true;
+    }
+
+    // Whether the disk of the download keeps its reserve after n more bytes; looked at
+    // once per megabyte.
+    bool SpaceLeft(qint64 n) {
+        if (bytes + n < nextSpaceCheck)
+            return true;
+        nextSpaceCheck = bytes + n + 1024 * 1024;
+        QStorageInfo disk(localDir);
+        disk.refresh();
+        if (!disk.isValid() || disk.bytesAvailable() - n >= owner->DiskReserve)
+            return true;
+        diskError = QStringLiteral("Not enough space on the local disk (%1 MB free).")
+                        .arg(disk.bytesAvailable() / (1024 * 1024));
+        return false;
     }
 
     static int OnDebug(CURL*, curl_infotype type, char* data, size_t size, void* user) {
@@ -205,13 +249,20 @@ struct TipwFTP::Impl {
         auto* self = static_cast<Impl*>(user);
         const size_t n = size * count;
         if (self->kind == List) {
+            self->listTotal += qint64(n);
+            if (self->listTotal > MaxListing) {
+                self->listError =
+                    QStringLiteral("The listing is larger than %1 bytes.").arg(MaxListing);
+                return 0;
+            }
             self->listBuffer.append(data, qsizetype(n));
-            self->ListLines(false);
-            return n;
+            return self->ListLines(false) ? n : 0;
         }
         if (self->kind != Get || !self->sink)
             return n;
         self->MarkStarted();
+        if (!self->SpaceLeft(qint64(n)))
+            return 0;
         if (self->sink->write(data, qint64(n)) != qint64(n)) {
             self->sinkFailed = true;
             return 0;
@@ -286,6 +337,11 @@ struct TipwFTP::Impl {
         lastReply.clear();
         pwdReply.clear();
         listBuffer.clear();
+        listScanned = 0;
+        listTotal = 0;
+        listError.clear();
+        diskError.clear();
+        nextSpaceCheck = 0;
         sinkFailed = false;
         bytes = bytesPosted = 0;
         sincePost.invalidate();
@@ -295,32 +351,40 @@ struct TipwFTP::Impl {
     }
 
     // Runs curl_easy_perform on a worker thread and waits in a local event loop until it
-    // is done and every event it raised has been delivered.
+    // is done and every event it raised has been delivered. When the program ends during
+    // the wait, the transfer is interrupted and the worker is joined.
     CURLcode Perform() {
         CURLcode rc = CURLE_OK;
-        QEventLoop loop;
-        bool done = false;
-        QThread* worker = QThread::create([this, &rc, &done, &loop] {
+        TWait wait;
+        QPointer<TWait> guard(&wait);
+        QThread* worker = QThread::create([this, &rc, guard] {
             rc = curl_easy_perform(curl);
+            // Posted to the owner, behind every event the transfer raised.
             QMetaObject::invokeMethod(
                 owner,
-                [&done, &loop] {
-                    done = true;
-                    loop.quit();
+                [guard] {
+                    if (guard)
+                        guard->Finish();
                 },
                 Qt::QueuedConnection);
         });
         worker->start();
-        while (!done)
-            loop.exec();
+        emit owner->BusyChanged(true);
+        if (wait.Run() != TWait::Done)
+            interrupted = true;
         worker->wait();
         delete worker;
+        emit owner->BusyChanged(false);
         return rc;
     }
 
     EipwFTP Failure(CURLcode rc) const {
         if (interrupted.load() && rc == CURLE_ABORTED_BY_CALLBACK)
             return EipwFTP(errInterrupted, QStringLiteral("Interrupted."));
+        if (!listError.isEmpty())
+            return EipwFTP(errListing, listError);
+        if (!diskError.isEmpty())
+            return EipwFTP(errDiskFull, diskError);
         if (sinkFailed)
             return EipwFTP(errLocalFile, QStringLiteral("Could not write the local file: ") +
                                              sink->errorString());
@@ -329,9 +393,35 @@ struct TipwFTP::Impl {
                            rc == CURLE_READ_ERROR || rc == CURLE_WRITE_ERROR;
         if (!local && lastCode >= 400)
             return EipwFTP(lastCode, lastReply);
-        const QString text =
-            errbuf[0] ? QString::fromUtf8(errbuf) : QString::fromUtf8(curl_easy_strerror(rc));
-        return EipwFTP(int(rc), text);
+        return EipwFTP(int(rc), Sentence(rc));
+    }
+
+    // What went wrong, as a sentence a user understands; libcurl's own text otherwise.
+    QString Sentence(CURLcode rc) const {
+        const QString where = owner->RemoteHost.trimmed() + u':' + QString::number(owner->RemotePort);
+        switch (rc) {
+        case CURLE_URL_MALFORMAT:
+            return QStringLiteral("\"%1\" is not a valid host name or address.").arg(owner->RemoteHost.trimmed());
+        case CURLE_COULDNT_RESOLVE_HOST:
+            return QStringLiteral("The server \"%1\" was not found.").arg(owner->RemoteHost.trimmed());
+        case CURLE_COULDNT_CONNECT:
+            return QStringLiteral("Could not connect to %1: no FTP server answers there.").arg(where);
+        case CURLE_OPERATION_TIMEDOUT:
+            return QStringLiteral("The server at %1 did not answer in time.").arg(where);
+        case CURLE_WEIRD_SERVER_REPLY:
+            return QStringLiteral("The server at %1 does not speak FTP.").arg(where);
+        case CURLE_LOGIN_DENIED:
+            return QStringLiteral("The server refused the user name or the password.");
+        case CURLE_FTP_ACCEPT_FAILED:
+        case CURLE_FTP_ACCEPT_TIMEOUT:
+            return QStringLiteral("The server could not open the data connection back to this computer.");
+        case CURLE_GOT_NOTHING:
+        case CURLE_RECV_ERROR:
+        case CURLE_SEND_ERROR:
+            return QStringLiteral("The connection to %1 was lost.").arg(where);
+        default:
+            return errbuf[0] ? QString::fromUtf8(errbuf) : QString::fromUtf8(curl_easy_strerror(rc));
+        }
     }
 
     // One complete job: options, then perform; throws on failure.
@@ -354,8 +444,10 @@ struct TipwFTP::Impl {
         curl_easy_setopt(curl, CURLOPT_QUOTE, nullptr);
         curl_slist_free_all(list);
         busy = false;
-        if (k == List)
+        if (k == List && listError.isEmpty())
             ListLines(true); // a last line without its newline
+        if (!listError.isEmpty())
+            throw EipwFTP(errListing, listError);
         if (rc != CURLE_OK)
             throw Failure(rc);
     }
@@ -471,6 +563,7 @@ void TipwFTP::Impl::Transfer(Kind k) {
         if (!owner->Overwrite && QFileInfo::exists(local))
             throw EipwFTP(errLocalFile,
                           QStringLiteral("Local file already exists: ") + owner->LocalFile);
+        localDir = QFileInfo(local).absolutePath();
         QSaveFile file(local);
         if (!file.open(QIODevice::WriteOnly))
             throw EipwFTP(errLocalFile,

@@ -29,7 +29,12 @@ public:
         errBadName = 1002,   // a control character in a name, path or login field
         errLocalFile = 1003, // the local file cannot be opened, written or already exists
         errInterrupted = 1004,
+        errListing = 1005,  // a listing line or the whole listing is over its limit
+        errDiskFull = 1006, // a download would leave less than DiskReserve free
     };
+    // Limits of what a listing may send: one line, and the whole listing.
+    static constexpr qsizetype MaxListLine = 64 * 1024;
+    static constexpr qint64 MaxListing = 64 * 1024 * 1024;
 
     explicit TipwFTP(QObject* parent = nullptr);
     ~TipwFTP() override;
@@ -44,6 +49,9 @@ public:
     bool Overwrite = false; // a download never replaces an existing local file unless set
     int Timeout = 60;       // seconds without progress before an operation fails
     TTransferMode TransferMode = tmDefault;
+    // Free space a download leaves on the local disk: it fails (and leaves no file)
+    // rather than fill the disk.
+    qint64 DiskReserve = 64 * 1024 * 1024;
 
     // The server's current directory. Setting it while connected changes directory on
     // the server (CWD) and reads back the directory now current; before log-on it is
@@ -75,6 +83,8 @@ signals:
     void OnStartTransfer(int Direction);
     void OnTransfer(int Direction, qint64 BytesTransferred, const QByteArray& Text);
     void OnEndTransfer(int Direction);
+    // True while the component waits for the server (an operation runs), false after.
+    void BusyChanged(bool busy);
 
 public:
     struct Impl;

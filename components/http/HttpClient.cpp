@@ -1,7 +1,8 @@
 #include "components/http/HttpClient.h"
 
+#include "platform/Wait.h"
+
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QHash>
 #include <QPointer>
 #include <QSocketNotifier>
@@ -287,11 +288,11 @@ const THttpResult& THttpClient::Result() const {
 THttpResult THttpClient::Run(const THttpRequest& request) {
     Start(request);
     QPointer<THttpClient> self(this);
-    QEventLoop loop;
-    connect(this, &THttpClient::RequestDone, &loop, &QEventLoop::quit);
-    // A program that quits ends every local loop; its request is not left running.
+    TWait wait;
+    connect(this, &THttpClient::RequestDone, &wait, [&wait] { wait.Finish(); });
+    // The wait ends when the program ends; its request is not left running.
     if (d->busy)
-        loop.exec();
+        wait.Run();
     if (!self) {
         THttpResult gone;
         gone.Aborted = true;

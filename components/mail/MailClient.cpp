@@ -1,83 +1,34 @@
 #include "components/mail/MailClient.h"
 
-#include <QEventLoop>
+#include "platform/Wait.h"
+
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QSemaphore>
 #include <QSslConfiguration>
 #include <QSslSocket>
-#include <QTimer>
 #include <exception>
 #include <mutex>
 
 TclMailSession::~TclMailSession() { Disconnect(); }
 
 void TclMailSession::fail(const QString& what) {
-    const QString reason = socket && !aborted ? socket->errorString() : QString();
+    const QString reason = Stopping ? QStringLiteral("the program is ending")
+                                    : socket ? socket->errorString() : QString();
     Disconnect();
-    if (aborted)
+    if (Aborted && !Stopping)
         throw EclMailError(TclMailClient::CancelledMessage());
     throw EclMailError(reason.isEmpty() ? what : what + QStringLiteral(": ") + reason);
-}
-
-void TclMailSession::waitFor(const std::function<bool()>& done, const QString& failure, const QString& timedOut) {
-    QString error;
-    {
-        QEventLoop loop;
-        QTimer timer;
-        timer.setSingleShot(true);
-        QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-        const auto wake = [&loop] { loop.quit(); };
-        QObject::connect(socket, &QIODevice::readyRead, &loop, wake);
-        QObject::connect(socket, &QIODevice::bytesWritten, &loop, wake);
-        QObject::connect(socket, &QSslSocket::encryptedBytesWritten, &loop, wake);
-        QObject::connect(socket, &QAbstractSocket::stateChanged, &loop, wake);
-        QObject::connect(socket, &QSslSocket::encrypted, &loop, wake);
-        QObject::connect(socket, &QAbstractSocket::errorOccurred, &loop, wake);
-        timer.start(timeout);
-        wait = &loop;
-        while (true) {
-            if (aborted) {
-                error = failure;
-                break;
-            }
-            if (done()) {
-                wait = nullptr;
-                return;
-            }
-            if (socket->state() == QAbstractSocket::UnconnectedState) {
-                error = failure;
-                break;
-            }
-            if (!timer.isActive()) {
-                error = timedOut;
-                break;
-            }
-            // A negative result: the worker thread itself is quitting.
-            if (loop.exec() < 0)
-                aborted = true;
-        }
-        wait = nullptr;
-    }
-    fail(error);
-}
-
-void TclMailSession::RequestAbort() {
-    aborted = true;
-    if (wait) {
-        // The waiting operation finds the flag, fails and disconnects.
-        if (socket)
-            socket->abort();
-        wait->quit();
-    } else {
-        Disconnect();
-    }
 }
 
 void TclMailSession::Connect(const QString& host, int port, bool useSsl, int timeoutMs, const QList<QSslCertificate>& extraCa) {
     Disconnect();
     timeout = timeoutMs;
     pending.clear();
-    aborted = false;
+    pendingFrom = 0;
     socket = new QSslSocket;
+    socket->setReadBufferSize(MaxLineLength); // a fast server cannot flood memory ahead of the reader
     if (!extraCa.isEmpty()) {
         QSslConfiguration config = socket->sslConfiguration();
         config.addCaCertificates(extraCa);
@@ -85,56 +36,105 @@ void TclMailSession::Connect(const QString& host, int port, bool useSsl, int tim
     }
     if (useSsl) {
         socket->connectToHostEncrypted(host, quint16(port));
-        const QString failure = QStringLiteral("Cannot open a secured connection to %1:%2").arg(host).arg(port);
-        waitFor([this] { return socket->isEncrypted(); }, failure, failure);
+        if (!waitFor([this](int ms) { return socket->waitForEncrypted(ms); }))
+            fail(QStringLiteral("Cannot open a secured connection to %1:%2").arg(host).arg(port));
     } else {
         socket->connectToHost(host, quint16(port));
-        const QString failure = QStringLiteral("Cannot connect to %1:%2").arg(host).arg(port);
-        waitFor([this] { return socket->state() == QAbstractSocket::ConnectedState; }, failure, failure);
+        if (!waitFor([this](int ms) { return socket->waitForConnected(ms); }))
+            fail(QStringLiteral("Cannot connect to %1:%2").arg(host).arg(port));
     }
+}
+
+bool TclMailSession::IsEncrypted() const { return socket && socket->isEncrypted(); }
+
+void TclMailSession::StartTls() {
+    if (!socket)
+        throw EclMailError(QStringLiteral("Not connected"));
+    pending.clear();
+    pendingFrom = 0;
+    socket->startClientEncryption();
+    if (!waitFor([this](int ms) { return socket->waitForEncrypted(ms); }))
+        fail(QStringLiteral("Cannot secure the connection to the server"));
+}
+
+// One network wait of at most the time-out, in short slices so that Stopping is seen soon.
+// A slice that ends early without a time-out means the connection failed.
+bool TclMailSession::waitFor(const std::function<bool(int)>& step) {
+    const QDeadlineTimer deadline(timeout);
+    while (!Stopping && !Aborted) {
+        const qint64 left = deadline.remainingTime();
+        const int slice = left < 0 ? 100 : int(qMin<qint64>(left, 100));
+        QElapsedTimer spent;
+        spent.start();
+        if (step(slice))
+            return true;
+        if (deadline.hasExpired() || !socket || socket->state() == QAbstractSocket::UnconnectedState ||
+            socket->state() == QAbstractSocket::ClosingState)
+            return false;
+        if (socket->error() != QAbstractSocket::SocketTimeoutError && spent.elapsed() < slice / 2)
+            return false;
+    }
+    return false;
 }
 
 void TclMailSession::Disconnect() {
     if (!socket)
         return;
-    if (wait) { // asked from inside a wait: the waiting operation ends and disconnects
-        RequestAbort();
-        return;
-    }
     socket->abort();
     delete socket;
     socket = nullptr;
 }
 
+void TclMailSession::Abandon(const QString& what) {
+    Disconnect();
+    throw EclMailError(what);
+}
+
 QByteArray TclMailSession::ReadLine() {
     if (!socket)
         throw EclMailError(QStringLiteral("Not connected"));
+    qsizetype searchFrom = pendingFrom;
     while (true) {
-        const qsizetype end = pending.indexOf('\n');
+        const qsizetype end = pending.indexOf('\n', searchFrom);
         if (end >= 0) {
-            QByteArray line = pending.left(end);
-            pending.remove(0, end + 1);
+            QByteArray line = pending.mid(pendingFrom, end - pendingFrom);
+            pendingFrom = end + 1;
             if (line.endsWith('\r'))
                 line.chop(1);
+            if (line.size() > MaxLineLength)
+                Abandon(QStringLiteral("The server sent a line longer than %1 bytes").arg(MaxLineLength));
             Note(false, line);
             return line;
         }
-        if (socket->bytesAvailable() == 0)
-            waitFor([this] { return socket->bytesAvailable() > 0; }, QStringLiteral("The server closed the connection"),
-                    QStringLiteral("The server did not answer in time"));
-        pending += socket->readAll();
+        searchFrom = pending.size();
+        if (pending.size() - pendingFrom > MaxLineLength + 1)
+            Abandon(QStringLiteral("The server sent a line longer than %1 bytes").arg(MaxLineLength));
+        // Consumed lines leave the buffer before more data comes in.
+        if (pendingFrom > 0) {
+            pending.remove(0, pendingFrom);
+            searchFrom -= pendingFrom;
+            pendingFrom = 0;
+        }
+        if (socket->bytesAvailable() == 0 && !waitFor([this](int ms) { return socket->waitForReadyRead(ms); }))
+            fail(socket->state() == QAbstractSocket::ConnectedState
+                     ? QStringLiteral("The server did not answer in time")
+                     : QStringLiteral("The server closed the connection"));
+        // Read no more than a line's worth at a time, so one read never holds much
+        // beyond what the caller keeps.
+        pending += socket->read(qMax<qint64>(64 * 1024, qMin<qint64>(socket->bytesAvailable(), MaxLineLength)));
     }
 }
 
 void TclMailSession::Write(const QByteArray& data) {
     if (!socket)
         throw EclMailError(QStringLiteral("Not connected"));
-    if (aborted)
+    if (Aborted)
         fail(QString());
     if (socket->write(data) != data.size())
         fail(QStringLiteral("Cannot send to the server"));
-    waitFor([this] { return socket->bytesToWrite() == 0 && socket->encryptedBytesToWrite() == 0; },
-            QStringLiteral("Cannot send to the server"), QStringLiteral("The server did not take the data in time"));
+    while (socket->bytesToWrite() > 0)
+        if (!waitFor([this](int ms) { return socket->waitForBytesWritten(ms); }))
+            fail(QStringLiteral("Cannot send to the server"));
 }
 
 void TclMailSession::WriteLine(const QByteArray& line, const QByteArray& shown) {
@@ -161,9 +161,11 @@ TclMailClient::~TclMailClient() {
 
 void TclMailClient::Run(const std::function<void(TclMailSession&)>& fn) {
     std::exception_ptr error;
-    bool done = false;
-    QEventLoop loop;
+    TWait wait;
+    QSemaphore finished;
     TclMailSession* s = session.get();
+    s->Stopping = false;
+    s->Aborted = false;
     ++running;
     QMetaObject::invokeMethod(context, [&, s, trace = trace] {
         s->Trace = trace;
@@ -172,13 +174,12 @@ void TclMailClient::Run(const std::function<void(TclMailSession&)>& fn) {
         } catch (...) {
             error = std::current_exception();
         }
-        QMetaObject::invokeMethod(&loop, [&] {
-            done = true;
-            loop.quit();
-        }, Qt::QueuedConnection);
+        wait.Finish();
+        finished.release();
     }, Qt::QueuedConnection);
-    while (!done)
-        loop.exec();
+    if (wait.Run() != TWait::Done)
+        s->Stopping = true; // the program is ending: the session gives up at its next wait
+    finished.acquire();
     --running;
     if (!session->IsOpen())
         active = false;
@@ -186,7 +187,7 @@ void TclMailClient::Run(const std::function<void(TclMailSession&)>& fn) {
         std::rethrow_exception(error);
 }
 
-void TclMailClient::OpenWith(const std::function<void(TclMailSession&)>& login) {
+void TclMailClient::OpenWith(const std::function<QString(TclMailSession&)>& login) {
     if (Server.trimmed().isEmpty())
         throw EclMailError(QStringLiteral("No server is given"));
     const QString host = Server.trimmed();
@@ -194,15 +195,18 @@ void TclMailClient::OpenWith(const std::function<void(TclMailSession&)>& login) 
     const bool ssl = UseSSL;
     const int timeout = TimeOutMs;
     const QList<QSslCertificate> ca = CaCertificates;
+    QString upgrade;
     Run([&](TclMailSession& s) {
         s.Connect(host, port, ssl, timeout, ca);
         try {
-            login(s);
+            upgrade = login(s);
         } catch (...) {
             s.Disconnect();
             throw;
         }
     });
+    Security = ssl ? QStringLiteral("SSL") : upgrade;
+    Connected = true;
     active = true;
 }
 
@@ -225,9 +229,8 @@ void TclMailClient::CloseWith(const std::function<void(TclMailSession&)>& farewe
 
 void TclMailClient::Abort() {
     if (running > 0) {
-        // The worker is inside an operation: end its wait; the operation then fails.
-        TclMailSession* s = session.get();
-        QMetaObject::invokeMethod(context, [s] { s->RequestAbort(); }, Qt::QueuedConnection);
+        // The worker is inside an operation: its wait gives up; the operation then fails.
+        session->Aborted = true;
         return;
     }
     Run([](TclMailSession& s) { s.Disconnect(); });

@@ -10,10 +10,10 @@
 #include <QSslCertificate>
 #include <QString>
 #include <QThread>
+#include <atomic>
 #include <functional>
 #include <memory>
 
-class QEventLoop;
 class QSslSocket;
 
 // A connection, log-in or protocol failure; the message carries the server's own text.
@@ -30,11 +30,23 @@ public:
     void Connect(const QString& host, int port, bool useSsl, int timeoutMs, const QList<QSslCertificate>& extraCa = {});
     void Disconnect();
     bool IsOpen() const { return socket != nullptr; }
-    QByteArray ReadLine(); // one line, without its CRLF
+    bool IsEncrypted() const;
+    // Upgrades the connection to TLS (after the server agreed to STLS / STARTTLS); the
+    // server's certificate is verified. Throws and disconnects when that fails.
+    void StartTls();
+    // One line, without its CRLF. A line longer than MaxLineLength drops the connection
+    // (nothing after it can be trusted to be in step) and throws.
+    QByteArray ReadLine();
+    static constexpr qsizetype MaxLineLength = 1 << 20;
     void Write(const QByteArray& data); // not traced
     void WriteLine(const QByteArray& line) { WriteLine(line, line); }
     // Writes line; the trace shows `shown` in its place (a log-on secret masked).
     void WriteLine(const QByteArray& line, const QByteArray& shown);
+    // Set from the waiting thread when the program ends: every network wait gives up.
+    std::atomic<bool> Stopping{false};
+    // Set from the waiting thread by Abort: every network wait gives up at once and the
+    // operation fails with TclMailClient::CancelledMessage.
+    std::atomic<bool> Aborted{false};
 
     // Where the dialogue goes, when set: every line read and every line written.
     std::function<void(bool outgoing, const QByteArray& line)> Trace;
@@ -42,20 +54,17 @@ public:
         if (Trace)
             Trace(outgoing, text);
     }
-    // Runs on the worker thread (queued there by TclMailClient::Abort): ends the network
-    // wait under way, and fails every later one, until the next Connect.
-    void RequestAbort();
 
 private:
     QSslSocket* socket = nullptr;
     int timeout = 60000;
     QByteArray pending;
-    QEventLoop* wait = nullptr; // the network wait under way
-    bool aborted = false;
+    qsizetype pendingFrom = 0; // bytes of pending already handed out as lines
     [[noreturn]] void fail(const QString& what);
-    // Waits on the worker thread's events until done() holds; fails with failure when the
-    // connection ends, with a time-out message after `timeout` ms, and when aborted.
-    void waitFor(const std::function<bool()>& done, const QString& failure, const QString& timedOut);
+    bool waitFor(const std::function<bool(int)>& step);
+public:
+    // Drops the connection and throws what (for a peer that cannot be followed further).
+    [[noreturn]] void Abandon(const QString& what);
 };
 
 class TclMailClient : public QObject {
@@ -76,6 +85,10 @@ public:
 
     // True from a successful Open until Close (or a lost connection found by an operation).
     bool Active() const { return active; }
+    // How the last successful Open protected the log-on: "SSL", "STLS", "STARTTLS", or ""
+    // (in clear); Connected tells whether there was one.
+    QString Security;
+    bool Connected = false;
     // Drops the connection without a farewell (a POP3 server then discards deletions).
     // During an operation it ends the network wait under way: the operation then fails
     // with CancelledMessage.
@@ -90,7 +103,8 @@ protected:
     // Runs fn on the worker thread and waits for it; rethrows what it threw.
     void Run(const std::function<void(TclMailSession&)>& fn);
     // Opens the connection, then runs login; on any failure the connection is dropped.
-    void OpenWith(const std::function<void(TclMailSession&)>& login);
+    // login returns the name of an upgrade it made ("STLS", "STARTTLS") or "".
+    void OpenWith(const std::function<QString(TclMailSession&)>& login);
     // Runs farewell (errors kept), then always disconnects; rethrows farewell's error.
     void CloseWith(const std::function<void(TclMailSession&)>& farewell);
 

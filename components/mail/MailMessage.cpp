@@ -5,7 +5,12 @@
 
 #include "platform/Files.h"
 
+#include <QSet>
+#include <QStringDecoder>
 #include <QTimeZone>
+#include <cerrno>
+#include <iconv.h>
+#include <optional>
 #include <QUuid>
 #include <mutex>
 
@@ -60,9 +65,53 @@ QString extensionFor(GMimeContentType* type) {
     return QLatin1Char('.') + QString::fromLatin1(sub);
 }
 
+// A name from the message cut to what a file system takes (with room for a temporary
+// suffix), its extension kept, the cut on a character boundary.
+QString fittingName(const QString& name) {
+    constexpr qsizetype maxBytes = 200;
+    if (name.toUtf8().size() <= maxBytes)
+        return name;
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    QString ext = dot > 0 && name.size() - dot <= 16 ? name.mid(dot) : QString();
+    QString base = name.left(name.size() - ext.size());
+    while (!base.isEmpty() && (base + ext).toUtf8().size() > maxBytes) {
+        base.chop(1);
+        if (!base.isEmpty() && base.back().isHighSurrogate())
+            base.chop(1);
+    }
+    return base + ext;
+}
+
 struct Walker {
     const TclMailMessage::GetBodyStream& callback;
+    QStringList& notes;
     int counter = 0;
+    QSet<QString> used; // lower-cased: two parts never share a file
+
+    QString uniqueName(const QString& name) {
+        QString candidate = fittingName(name);
+        const qsizetype dot = candidate.lastIndexOf(QLatin1Char('.'));
+        const QString base = dot > 0 ? candidate.left(dot) : candidate;
+        const QString ext = dot > 0 ? candidate.mid(dot) : QString();
+        for (int n = 2; used.contains(candidate.toLower()); ++n) {
+            const QString suffix = QStringLiteral(" (%1)").arg(n) + ext;
+            QString head = base;
+            while (!head.isEmpty() && (head + suffix).toUtf8().size() > 200)
+                head.chop(1);
+            candidate = head + suffix;
+        }
+        used.insert(candidate.toLower());
+        return candidate;
+    }
+
+    // A body that cannot be written is skipped with a note; the rest of the message goes on.
+    void deliver(std::unique_ptr<QIODevice> device, const QString& name, const QByteArray& data) {
+        if ((!device->isOpen() && !device->open(QIODevice::WriteOnly)) || device->write(data) != data.size()) {
+            notes << QStringLiteral("Cannot write \"%1\": %2").arg(name, device->errorString());
+            return;
+        }
+        device->close();
+    }
 
     void writeBody(GMimePart* part, const TclMessageBody& body) {
         if (!callback)
@@ -78,11 +127,7 @@ struct Walker {
             data = QByteArray(reinterpret_cast<const char*>(bytes->data), qsizetype(bytes->len));
             g_object_unref(mem);
         }
-        if (!device->isOpen() && !device->open(QIODevice::WriteOnly))
-            throw EMailMessageError(QStringLiteral("Cannot write \"%1\": %2").arg(body.FileName, device->errorString()));
-        if (device->write(data) != data.size())
-            throw EMailMessageError(QStringLiteral("Cannot write \"%1\": %2").arg(body.FileName, device->errorString()));
-        device->close();
+        deliver(std::move(device), body.FileName, data);
     }
 
     TclMessageBody walk(GMimeObject* object) {
@@ -103,15 +148,14 @@ struct Walker {
         if (GMIME_IS_MESSAGE_PART(object)) {
             // An attached message: written out whole as its own .eml file.
             body.Kind = TclBodyKind::Attachment;
-            body.FileName = QStringLiteral("message%1.eml").arg(counter);
+            body.FileName = uniqueName(QStringLiteral("message%1.eml").arg(counter));
             if (callback) {
                 if (std::unique_ptr<QIODevice> device = callback(body, body.FileName)) {
                     GMimeMessage* inner = g_mime_message_part_get_message(GMIME_MESSAGE_PART(object));
                     char* text = inner ? g_mime_object_to_string(GMIME_OBJECT(inner), nullptr) : nullptr;
                     const QByteArray data(text ? text : "");
                     g_free(text);
-                    if ((!device->isOpen() && !device->open(QIODevice::WriteOnly)) || device->write(data) != data.size())
-                        throw EMailMessageError(QStringLiteral("Cannot write \"%1\": %2").arg(body.FileName, device->errorString()));
+                    deliver(std::move(device), body.FileName, data);
                 }
             }
             return body;
@@ -122,9 +166,15 @@ struct Walker {
         body.ContentId = utf8(g_mime_part_get_content_id(part));
         if (GMIME_IS_TEXT_PART(object) && !isAttachment) {
             body.Kind = TclBodyKind::Text;
-            char* text = g_mime_text_part_get_text(GMIME_TEXT_PART(object));
-            QString decoded = utf8(text);
-            g_free(text);
+            QByteArray raw;
+            if (GMimeDataWrapper* content = g_mime_part_get_content(part)) {
+                GMimeStream* mem = g_mime_stream_mem_new();
+                g_mime_data_wrapper_write_to_stream(content, mem);
+                GByteArray* bytes = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(mem));
+                raw = QByteArray(reinterpret_cast<const char*>(bytes->data), qsizetype(bytes->len));
+                g_object_unref(mem);
+            }
+            QString decoded = TclMailMessage::DecodeText(raw, QByteArray(g_mime_object_get_content_type_parameter(object, "charset")));
             decoded.remove(QLatin1Char('\r'));
             body.Lines = decoded.split(QLatin1Char('\n'));
             if (!body.Lines.isEmpty() && body.Lines.last().isEmpty())
@@ -138,6 +188,7 @@ struct Walker {
         if (body.FileName.isEmpty())
             body.FileName = QStringLiteral("%1%2%3").arg(image ? QStringLiteral("image") : QStringLiteral("attachment"))
                                 .arg(counter).arg(extensionFor(type));
+        body.FileName = uniqueName(body.FileName);
         writeBody(part, body);
         return body;
     }
@@ -167,6 +218,7 @@ void TclMailMessage::Clear() {
     cc.clear();
     bcc.clear();
     bodies.clear();
+    notes.clear();
 }
 
 void TclMailMessage::ParseLines(const QList<QByteArray>& lines) {
@@ -196,7 +248,7 @@ void TclMailMessage::ParseLines(const QList<QByteArray>& lines) {
         date = QDateTime::fromSecsSinceEpoch(g_date_time_to_unix(when),
                                              QTimeZone(int(g_date_time_get_utc_offset(when) / G_TIME_SPAN_SECOND)));
     if (GMimeObject* root = g_mime_message_get_mime_part(message)) {
-        Walker walker{OnGetBodyStream};
+        Walker walker{OnGetBodyStream, notes, 0, {}};
         bodies.push_back(walker.walk(root));
     }
 }
@@ -259,6 +311,78 @@ QList<QByteArray> TclMailMessage::BuildSource() const {
         if (line.endsWith('\r'))
             line.chop(1);
     return lines;
+}
+
+namespace {
+// Windows-1252 at 0x80..0x9F; the five bytes it leaves open keep their Latin-1 meaning.
+const char16_t cp1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+                                 0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+                                 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+QString fromWindows1252(const QByteArray& bytes) {
+    QString out(bytes.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const uchar c = uchar(bytes[i]);
+        out[i] = (c >= 0x80 && c < 0xA0) ? QChar(cp1252High[c - 0x80]) : QChar(char16_t(c));
+    }
+    return out;
+}
+
+// The whole text in charset, or nothing when the charset is unknown or a byte is not
+// valid in it.
+std::optional<QString> strictly(const QByteArray& bytes, const QByteArray& charset) {
+    if (bytes.isEmpty())
+        return QString();
+    const char* name = g_mime_charset_iconv_name(charset.constData());
+    iconv_t cd = g_mime_iconv_open("UTF-8", name);
+    if (cd == (iconv_t)-1)
+        return std::nullopt;
+    QByteArray out(bytes.size() * 4 + 16, Qt::Uninitialized);
+    char* in = const_cast<char*>(bytes.constData());
+    size_t inLeft = size_t(bytes.size());
+    char* to = out.data();
+    size_t toLeft = size_t(out.size());
+    bool ok = true;
+    while (inLeft > 0 && ok) {
+        if (iconv(cd, &in, &inLeft, &to, &toLeft) == size_t(-1)) {
+            if (errno == E2BIG) {
+                const qsizetype used = to - out.data();
+                out.resize(out.size() * 2);
+                to = out.data() + used;
+                toLeft = size_t(out.size() - used);
+            } else {
+                ok = false;
+            }
+        }
+    }
+    if (ok && iconv(cd, nullptr, nullptr, &to, &toLeft) == size_t(-1))
+        ok = false;
+    const qsizetype used = to - out.data();
+    g_mime_iconv_close(cd);
+    if (!ok)
+        return std::nullopt;
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    return QString(utf8(QByteArrayView(out.constData(), used)));
+}
+
+bool validUtf8(const QByteArray& bytes) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder(bytes); // decoded only when taken as a string
+    return !decoder.hasError();
+}
+} // namespace
+
+QString TclMailMessage::DecodeText(const QByteArray& bytes, const QByteArray& charset) {
+    initGMime();
+    const QByteArray cs = charset.trimmed().toLower();
+    // Text said to be ASCII, or not labelled at all, is often UTF-8.
+    if ((cs.isEmpty() || cs == "us-ascii" || cs == "ascii") && validUtf8(bytes))
+        return QString::fromUtf8(bytes);
+    if (!cs.isEmpty())
+        if (std::optional<QString> text = strictly(bytes, cs))
+            return *text;
+    // Bytes the declared charset does not take: mostly Windows-1252, which every byte fits.
+    return fromWindows1252(bytes);
 }
 
 QStringList TclMailMessage::SplitAddresses(const QString& text) {

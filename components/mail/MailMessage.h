@@ -21,7 +21,8 @@ enum class TclBodyKind { Text, Multipart, Attachment, Image };
 struct TclMessageBody {
     TclBodyKind Kind = TclBodyKind::Text;
     QString ContentType; // "text/html", "image/png", ...
-    // For attachments and images: a plain file name (no folders, never empty).
+    // For attachments and images: a plain file name (no folders, never empty, at most 200
+    // bytes with its extension kept), different from every other body's in the message.
     QString FileName;
     QString ContentId; // without the angle brackets
     QStringList Lines; // text bodies, decoded from their charset
@@ -51,9 +52,11 @@ public:
     QString MailAgent = QStringLiteral("Clever Internet Suite v 5.0");
 
     void Clear();
-    // Parses the lines (no terminators); never fails on malformed mail. Throws
-    // EMailMessageError when a body cannot be written to its stream.
+    // Parses the lines (no terminators); never fails on malformed mail. A body that
+    // cannot be written to its stream is skipped with a note in Notes.
     void ParseLines(const QList<QByteArray>& lines);
+    // "Cannot write "name": reason" for each body the last parse could not write.
+    QStringList Notes() const { return notes; }
 
     QString From() const { return from; }
     QString Subject() const { return subject; }
@@ -75,6 +78,10 @@ public:
     // there was none), as source lines without terminators.
     QList<QByteArray> BuildSource() const;
 
+    // A text body's bytes in its declared charset; bytes that charset does not take (an
+    // unknown charset, an invalid sequence) are read as Windows-1252. Unlabelled or ASCII
+    // text that is valid UTF-8 is read as UTF-8.
+    static QString DecodeText(const QByteArray& bytes, const QByteArray& charset);
     // Splits an address field typed by a user ("a@b, Name <c@d>; e@f") into addresses.
     static QStringList SplitAddresses(const QString& text);
     // "Name <address>", the name quoted where needed.
@@ -90,4 +97,5 @@ private:
     TclMessagePriority priority = TclMessagePriority::mpNormal;
     QStringList to, cc, bcc;
     std::vector<TclMessageBody> bodies;
+    QStringList notes;
 };

@@ -56,7 +56,8 @@ void TclSMTP::Open() {
     QByteArray host = QSysInfo::machineHostName().toLatin1();
     if (host.isEmpty())
         host = "localhost";
-    OpenWith([&](TclMailSession& s) {
+    const bool ssl = UseSSL;
+    OpenWith([&](TclMailSession& s) -> QString {
         expect(s, {220}, QStringLiteral("The server refused the connection"));
         s.WriteLine("EHLO " + host);
         Reply hello = readReply(s);
@@ -64,8 +65,20 @@ void TclSMTP::Open() {
             s.WriteLine("HELO " + host);
             hello = expect(s, {250}, QStringLiteral("The server refused the greeting"));
         }
+        // A server that offers STARTTLS gets everything after it over the secured connection.
+        QString upgrade;
+        bool startTls = false;
+        for (const QByteArray& line : hello.lines)
+            startTls = startTls || line.trimmed().toUpper() == "STARTTLS";
+        if (!ssl && startTls) {
+            commandReply(s, "STARTTLS", {220}, QStringLiteral("The server offered a secured connection (STARTTLS) but refused it"));
+            s.StartTls();
+            upgrade = QStringLiteral("STARTTLS");
+            s.WriteLine("EHLO " + host);
+            hello = expect(s, {250}, QStringLiteral("The server refused the greeting"));
+        }
         if (user.isEmpty())
-            return;
+            return upgrade;
         QList<QByteArray> mechanisms;
         for (const QByteArray& line : hello.lines)
             if (line.toUpper().startsWith("AUTH"))
@@ -87,12 +100,27 @@ void TclSMTP::Open() {
         } else {
             throw EclMailError(QStringLiteral("The server does not offer a log-in method this program knows"));
         }
+        return upgrade;
     });
+}
+
+void TclSMTP::CheckAddress(const QString& address) {
+    for (QChar c : address)
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c.unicode() == 0) {
+            QString shown = address;
+            shown.replace(QLatin1Char('\r'), QLatin1String("\\r")).replace(QLatin1Char('\n'), QLatin1String("\\n"));
+            shown.replace(QChar(0), QLatin1String("\\0"));
+            throw EclMailError(QStringLiteral("The address \"%1\" holds a line break or a NUL character; nothing was sent")
+                                   .arg(shown.left(200)));
+        }
 }
 
 void TclSMTP::Send() {
     if (Recipients.isEmpty())
         throw EclMailError(QStringLiteral("The message has no recipients"));
+    CheckAddress(MailFrom);
+    for (const QString& r : Recipients)
+        CheckAddress(r);
     const QByteArray from = MailFrom.toUtf8();
     QList<QByteArray> to;
     for (const QString& r : Recipients)

@@ -16,8 +16,11 @@ public:
     QString MailFrom;
     QStringList Recipients; // bare addresses
     QList<QByteArray> MailData; // the message text, lines without terminators
-    // Transfers MailData to every recipient.
+    // Transfers MailData to every recipient. Refuses, before any command, a sender or
+    // recipient holding CR, LF or NUL (which would inject commands).
     void Send();
+    // Throws EclMailError when address holds CR, LF or NUL.
+    static void CheckAddress(const QString& address);
     void Close();
 
 signals:

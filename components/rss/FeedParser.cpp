@@ -3,8 +3,12 @@
 #include "components/rss/FeedDecoding.h"
 #include "components/rss/ipwRSS.h"
 
+#include <QHash>
 #include <QRegularExpression>
+#include <QStringList>
+
 #include <QXmlStreamReader>
+#include <functional>
 
 namespace {
 
@@ -24,6 +28,8 @@ public:
 // Characters read from the document, entity expansions included, are counted against a
 // total so that many references to one large entity cannot exhaust memory.
 constexpr qsizetype MaxTextTotal = 4 * MaxFeedSize;
+// The declared internal entities of a document may expand to this many characters in all.
+constexpr qsizetype MaxEntityTotal = 16 * MaxEntityExpansion;
 
 class Reader {
 public:
@@ -45,6 +51,7 @@ public:
                 throw EipwRSS(EipwRSS::ErrTooLarge, QStringLiteral("Feed document is too large"));
         }
         if (t == QXmlStreamReader::DTD) {
+            checkExpansion();
             // An external entity that the document refers to would name a local file or a
             // URL; it is refused outright rather than silently left out.
             for (const auto& e : r.entityDeclarations())
@@ -57,6 +64,84 @@ public:
         if (t == QXmlStreamReader::Invalid)
             fail();
         return t;
+    }
+
+    // The reader expands a reference into its text token in one go, so the bound has to be
+    // checked before the body is read: the expanded size of every declared internal
+    // entity (nested references included) times the number of its references in the
+    // document must stay within the text total.
+    void checkExpansion() {
+        const auto decls = r.entityDeclarations();
+        QHash<QString, QString> values;
+        for (const auto& e : decls)
+            if (e.systemId().isEmpty() && e.publicId().isEmpty())
+                values.insert(e.name().toString(), e.value().toString());
+        if (values.isEmpty())
+            return;
+        QHash<QString, qsizetype> sizes; // -1 while being computed (a cycle)
+        constexpr int MaxNesting = 64;
+        const std::function<qsizetype(const QString&, int)> expanded = [&](const QString& name,
+                                                                           int depth) {
+            const auto known = sizes.constFind(name);
+            if (known != sizes.constEnd()) {
+                if (*known < 0)
+                    throw EipwRSS(EipwRSS::ErrXml,
+                                  QStringLiteral("Entity '%1' refers to itself").arg(name));
+                return *known;
+            }
+            if (depth > MaxNesting)
+                throw EipwRSS(EipwRSS::ErrTooLarge,
+                              QStringLiteral("Entities nest more than %1 deep").arg(MaxNesting));
+            sizes.insert(name, -1);
+            const QString& value = values[name];
+            qsizetype size = value.size();
+            forEachReference(value, [&](QStringView ref) {
+                const QString key = ref.toString();
+                // The reference's own text is replaced by its expansion.
+                if (values.contains(key))
+                    size =
+                        qMin(size - key.size() - 2 + expanded(key, depth + 1), MaxEntityTotal + 1);
+            });
+            sizes.insert(name, size);
+            return size;
+        };
+        // Counting references over the whole source over-estimates (comments, the
+        // declarations themselves) and never under-estimates.
+        qsizetype total = 0;
+        forEachReference(source, [&](QStringView ref) {
+            const QString key = ref.toString();
+            if (!values.contains(key))
+                return;
+            total += expanded(key, 0);
+            if (total > MaxEntityTotal)
+                throw EipwRSS(EipwRSS::ErrTooLarge,
+                              QStringLiteral("Feed document expands entity '%1' beyond the "
+                                             "limit of %2 characters")
+                                  .arg(key)
+                                  .arg(MaxEntityTotal));
+        });
+    }
+
+    // Calls fn with the name of each general entity reference ("&name;") in text, in order.
+    // A name is looked for within a bounded distance, so the scan stays linear.
+    template <typename Fn> static void forEachReference(QStringView text, Fn fn) {
+        constexpr qsizetype MaxName = 256;
+        for (qsizetype i = text.indexOf(QLatin1Char('&')); i >= 0;
+             i = text.indexOf(QLatin1Char('&'), i + 1)) {
+            const QStringView tail = text.mid(i + 1, MaxName + 1);
+            const qsizetype end = tail.indexOf(QLatin1Char(';'));
+            if (end <= 0 || tail.front() == QLatin1Char('#'))
+                continue;
+            const QStringView name = tail.left(end);
+            bool plain = true;
+            for (QChar c : name)
+                if (c.isSpace() || c == QLatin1Char('&') || c == QLatin1Char('<')) {
+                    plain = false;
+                    break;
+                }
+            if (plain)
+                fn(name);
+        }
     }
 
     [[noreturn]] void fail() {

@@ -3,11 +3,13 @@
 #include "platform/Errors.h"
 #include "platform/Files.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <algorithm>
+#include <utility>
 
 namespace {
 bool WorthKeeping(const QString& url) {
@@ -94,8 +96,17 @@ void TUrlHistory::load() {
         lastError = e.Message;
         return;
     }
-    // A damaged file gives an empty history; it is replaced at the next visit.
-    const QJsonArray list = QJsonDocument::fromJson(data).object().value(QStringLiteral("entries")).toArray();
+    QJsonParseError parse;
+    const QJsonDocument doc = QJsonDocument::fromJson(data, &parse);
+    const QJsonValue listValue = doc.object().value(QStringLiteral("entries"));
+    if (parse.error != QJsonParseError::NoError || !doc.isObject() || !listValue.isArray()) {
+        const QString reason = parse.error != QJsonParseError::NoError
+                                   ? QStringLiteral("%1 at byte %2").arg(parse.errorString()).arg(parse.offset)
+                                   : QStringLiteral("no list of entries");
+        keepAside(reason);
+        return;
+    }
+    const QJsonArray list = listValue.toArray();
     const QDateTime now = QDateTime::currentDateTimeUtc();
     for (const QJsonValue& v : list) {
         const QJsonObject o = v.toObject();
@@ -108,6 +119,30 @@ void TUrlHistory::load() {
             continue;
         entries.push_back(e);
     }
+}
+
+// The damaged file is renamed to "<file>.bad" (or "<file>.2.bad", ... when that exists)
+// so that nothing in it is lost; the next change starts a new file.
+void TUrlHistory::keepAside(const QString& reason) {
+    QString aside = fileName + QStringLiteral(".bad");
+    for (int n = 2; QFileInfo::exists(aside); ++n)
+        aside = fileName + QStringLiteral(".%1.bad").arg(n);
+    if (QFile::rename(fileName, aside)) {
+        loadError = QStringLiteral("The history file \"%1\" is damaged (%2). It was kept as \"%3\"; "
+                                   "a new history is recorded.")
+                        .arg(fileName, reason, aside);
+    } else {
+        // It cannot be moved aside: it is left alone and nothing is recorded over it.
+        loadError = QStringLiteral("The history file \"%1\" is damaged (%2) and could not be kept "
+                                   "aside; the history of this session is not saved.")
+                        .arg(fileName, reason);
+        fileName.clear();
+    }
+    lastError = loadError;
+}
+
+QString TUrlHistory::TakeLoadError() {
+    return std::exchange(loadError, QString());
 }
 
 void TUrlHistory::save() {

@@ -37,6 +37,10 @@ public:
 
     // Failures to write are reported here instead of interrupting browsing.
     QString LastError() const { return lastError; }
+    // When the file was damaged at start: what happened to it (it is kept beside as
+    // "<file>.bad" and recording goes on in a new file). Taking the message clears it, so
+    // it is reported once. Empty when the file was sound.
+    QString TakeLoadError();
 
 signals:
     void Changed();
@@ -44,10 +48,12 @@ signals:
 private:
     void load();
     void save();
+    void keepAside(const QString& reason);
     int indexOf(const QString& url) const;
 
     QString fileName;
     int daysToKeep;
     QVector<TUrlHistoryEntry> entries; // unordered
     QString lastError;
+    QString loadError;
 };

@@ -2,6 +2,7 @@
 #include "app/MainMenu.h"
 #include "app/ToolLauncher.h"
 #include "app/Unit1.h"
+#include "browser/Downloads.h"
 #include "browser/ImageList.h"
 #include "browser/Navigation.h"
 #include "browser/StatusBar.h"
@@ -15,14 +16,17 @@
 #include "tests/support/TestPeer.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QHostInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -61,9 +65,24 @@ class TestMainWindow : public QObject {
     QAction* entry(const char* menu, const char* caption) const {
         return w->Menu->Action(QString::fromLatin1(menu), QString::fromLatin1(caption));
     }
+    // As a user types: a click into the address box, select all, the text, Enter, all
+    // sent to the widget that has the focus.
+    void activate() {
+        if (!w->isActiveWindow()) {
+            w->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        }
+    }
     void type(const QString& address) {
-        nav().edURL->setEditText(address);
-        QTest::keyClick(nav().edURL->lineEdit(), Qt::Key_Return);
+        activate();
+        QWidget* line = nav().edURL->lineEdit();
+        QTest::mouseClick(line, Qt::LeftButton, {}, line->rect().center());
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY(focus);
+        QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(focus, address);
+        QCOMPARE(nav().edURL->currentText(), address);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     }
     // Back to one tab showing a.html, pop-ups allowed.
     void resetTabs() {
@@ -126,7 +145,7 @@ private slots:
         QTRY_COMPARE(w->windowTitle(), QStringLiteral("Page A"));
         QCOMPARE(pc()->tabText(0), QStringLiteral("Page A"));
         QCOMPARE(w->StatusBar1->PanelText(2), QStringLiteral("Page A"));
-        QCOMPARE(TTypedUrls(*registry).Load().value(0), url("a.html"));
+        QTRY_COMPARE(TTypedUrls(*registry).Load().value(0), url("a.html"));
         QVERIFY(nav().edURL->findText(url("a.html")) >= 0);
 
         wb->Navigate(url("b.html"));
@@ -238,6 +257,113 @@ private slots:
         QVERIFY(nav().ToolbtnBack->isEnabled());
         QVERIFY(!nav().ToolBtnForward->isEnabled());
         QCOMPARE(w->windowTitle(), QStringLiteral("Page C"));
+    }
+
+    // The keys users expect, sent where the focus is: Ctrl+T, typing + Enter, Ctrl+Tab
+    // and Ctrl+Shift+Tab (the status text follows the tab in front), zoom, Ctrl+L, Ctrl+W.
+    void keysUsersExpect() {
+        resetTabs();
+        type(url("a.html"));
+        QTRY_COMPARE(tabs().WebBrowser1->LocationURL(), url("a.html"));
+        QTRY_COMPARE(w->windowTitle(), QStringLiteral("Page A"));
+        auto press = [this](int key, Qt::KeyboardModifiers m = Qt::NoModifier) {
+            activate();
+            QWidget* focus = QApplication::focusWidget();
+            QVERIFY(focus);
+            QTest::keyClick(focus, Qt::Key(key), m);
+        };
+        press(Qt::Key_T, Qt::ControlModifier);
+        activate(); // a new page's view takes the activation on the offscreen platform
+        QCOMPARE(pc()->count(), 2);
+        QCOMPARE(pc()->currentIndex(), 1);
+        QTRY_VERIFY(nav().edURL->hasFocus());
+        type(url("c.html"));
+        TEmbeddedWB* second = TTabSet::BrowserOf(pc()->widget(1));
+        QTRY_COMPARE(second->LocationURL(), url("c.html"));
+        QTRY_COMPARE(w->StatusBar1->PanelText(2), QStringLiteral("Page C"));
+
+        press(Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(pc()->currentIndex(), 0);
+        QCOMPARE(w->StatusBar1->PanelText(2), QStringLiteral("Page A"));
+        QCOMPARE(nav().edURL->currentText(), url("a.html"));
+        press(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(pc()->currentIndex(), 1);
+        QCOMPARE(w->StatusBar1->PanelText(2), QStringLiteral("Page C"));
+        QCOMPARE(w->windowTitle(), QStringLiteral("Page C"));
+
+        // A tab switch by mouse runs the same steps.
+        QTabBar* bar = pc()->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
+        QCOMPARE(pc()->currentIndex(), 0);
+        QCOMPARE(w->StatusBar1->PanelText(2), QStringLiteral("Page A"));
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+        QCOMPARE(w->StatusBar1->PanelText(2), QStringLiteral("Page C"));
+
+        second->setFocus();
+        press(Qt::Key_Equal, Qt::ControlModifier);
+        QCOMPARE(second->zoomFactor(), 1.1);
+        press(Qt::Key_0, Qt::ControlModifier);
+        QCOMPARE(second->zoomFactor(), 1.0);
+        press(Qt::Key_L, Qt::ControlModifier);
+        QVERIFY(nav().edURL->hasFocus() || nav().edURL->lineEdit()->hasFocus());
+        QCOMPARE(nav().edURL->lineEdit()->selectedText(), url("c.html"));
+        press(Qt::Key_W, Qt::ControlModifier);
+        QCOMPARE(pc()->count(), 1);
+        // The first tab stays.
+        press(Qt::Key_W, Qt::ControlModifier);
+        QCOMPARE(pc()->count(), 1);
+    }
+
+    // A link to a file asks where to save it (the download folder preset), never replaces
+    // a file without asking, and Go does not wait for a page that never comes.
+    void downloadsAskAndNeverOverwrite() {
+        resetTabs();
+        TDownloads& downloads = *nav().Downloads;
+        QTemporaryDir target;
+        const QString path = target.filePath(QStringLiteral("saved.zip"));
+        QStringList suggested;
+        downloads.AskSaveAs = [&](const QString& s) {
+            suggested << s;
+            return path;
+        };
+        int asked = 0;
+        bool replace = false;
+        downloads.ConfirmReplace = [&](const QString&) {
+            ++asked;
+            return replace;
+        };
+        QSignalSpy finished(&downloads, &TDownloads::Finished);
+        TEmbeddedWB* wb = tabs().WebBrowser1;
+        const QString before = wb->LocationURL();
+        wb->Go(url("archive.zip")); // returns: the navigation became a download
+        QVERIFY(!wb->Busy());
+        QTRY_COMPARE_WITH_TIMEOUT(suggested, QStringList{QDir(TDownloads::DownloadFolder()).filePath(QStringLiteral("archive.zip"))}, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
+        QCOMPARE(finished.at(0).at(1).toBool(), true);
+        QFile saved(path);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QVERIFY(saved.readAll().startsWith("PK not really a zip"));
+        saved.close();
+        QCOMPARE(wb->LocationURL(), before); // the page stays
+
+        // The file is there now: refused, it is left alone; allowed, it is replaced.
+        QVERIFY(saved.open(QIODevice::WriteOnly));
+        saved.write("mine");
+        saved.close();
+        wb->Go(url("archive.zip"));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, 20000);
+        QCOMPARE(asked, 1);
+        QCOMPARE(finished.at(1).at(1).toBool(), false);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), QByteArray("mine"));
+        saved.close();
+        replace = true;
+        wb->Go(url("archive.zip"));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 3, 20000);
+        QCOMPARE(finished.at(2).at(1).toBool(), true);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QVERIFY(saved.readAll().startsWith("PK not really a zip"));
+        QCOMPARE(QDir(target.path()).entryList(QDir::Files), QStringList{QStringLiteral("saved.zip")});
     }
 
     // Right click: the first tab cannot be closed; tool tabs cannot be copied.

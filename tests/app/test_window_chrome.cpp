@@ -1,6 +1,8 @@
 // The main window's chrome: skins, bar switches, web toolbars, window commands, roll-up.
 #include "app/MainMenu.h"
 #include "app/Unit1.h"
+#include "app/FrameResizer.h"
+#include "app/ProgramIcon.h"
 #include "app/WindowChrome.h"
 #include "browser/PageCommands.h"
 #include "components/browser/EmbeddedWB.h"
@@ -31,6 +33,20 @@ class TestWindowChrome : public QObject {
     }
 
 private slots:
+    // The frameless window's border grips: edges and corners, nothing inside or maximised.
+    void frameEdgesResize() {
+        QWidget window;
+        window.resize(400, 300);
+        TFrameResizer resizer(&window);
+        QCOMPARE(resizer.EdgesAt(QPoint(0, 0)), Qt::LeftEdge | Qt::TopEdge);
+        QCOMPARE(resizer.EdgesAt(QPoint(399, 299)), Qt::RightEdge | Qt::BottomEdge);
+        QCOMPARE(resizer.EdgesAt(QPoint(200, 2)), Qt::Edges(Qt::TopEdge));
+        QCOMPARE(resizer.EdgesAt(QPoint(397, 150)), Qt::Edges(Qt::RightEdge));
+        QCOMPARE(resizer.EdgesAt(QPoint(200, 150)), Qt::Edges());
+        window.showMaximized();
+        QCOMPARE(resizer.EdgesAt(QPoint(0, 0)), Qt::Edges());
+        QVERIFY(!ProgramIcon().isNull());
+    }
     void initTestCase() {
         registry = std::make_unique<TRegistry>(dir.filePath(QStringLiteral("registry")));
         history = std::make_unique<TUrlHistory>(dir.filePath(QStringLiteral("History.json")));

@@ -1,6 +1,7 @@
 // Typed-address list, URL history store, completions and level names, without a browser.
 #include "browser/TypedUrls.h"
 #include "components/urlhistory/UrlHistory.h"
+#include "platform/Files.h"
 #include "platform/Registry.h"
 
 #include <QFile>
@@ -80,17 +81,37 @@ private slots:
         QCOMPARE(TUrlHistory(file).Entries().size(), 1);
     }
 
-    void damagedHistoryFileStartsEmpty() {
+    // A damaged file is kept aside whole, reported once, and a new one is recorded.
+    void damagedHistoryFileIsKeptAside() {
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("History.json"));
-        QFile f(file);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("{\"entries\": [ {\"url\": 5}, trunc");
-        f.close();
-        TUrlHistory h(file);
-        QVERIFY(h.Entries().isEmpty());
-        h.Visit(QStringLiteral("http://x.example/"));
-        QCOMPARE(TUrlHistory(file).Entries().size(), 1);
+        QByteArray whole;
+        {
+            TUrlHistory h(file);
+            h.Visit(QStringLiteral("http://a.example/"));
+            h.Visit(QStringLiteral("http://b.example/"));
+        }
+        whole = ReadWholeFile(file);
+        const QList<QByteArray> damaged{whole.left(whole.size() - 4), // missing its last bytes
+                                        "[1, 2]", "{\"entries\": 5}"};
+        int round = 0;
+        for (const QByteArray& text : damaged) {
+            SaveFileAtomically(file, text);
+            TUrlHistory h(file);
+            QVERIFY(h.Entries().isEmpty());
+            const QString bad = round == 0 ? file + QStringLiteral(".bad")
+                                           : file + QStringLiteral(".%1.bad").arg(round + 1);
+            const QString message = h.TakeLoadError();
+            QVERIFY2(message.contains(QLatin1String("is damaged")) && message.contains(bad),
+                     qPrintable(message));
+            QCOMPARE(h.TakeLoadError(), QString()); // reported once
+            QCOMPARE(ReadWholeFile(bad), text);     // nothing of it lost
+            QVERIFY(!QFile::exists(file));
+            h.Visit(QStringLiteral("http://x.example/"));
+            QVERIFY(h.LastError().isEmpty());
+            QCOMPARE(TUrlHistory(file).Entries().size(), 1);
+            ++round;
+        }
     }
 
     void completionsFromTypedAndHistory() {

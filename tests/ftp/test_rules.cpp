@@ -71,6 +71,53 @@ private slots:
         QVERIFY(masked.isEmpty());
     }
 
+    // The local list comes sorted by name, ignoring case, "." and ".." first.
+    void localOrder() {
+        QTemporaryDir dir;
+        for (const char* name : {"b.txt", "A.txt", "_x", "c"}) {
+            QFile f(dir.filePath(QString::fromLatin1(name)));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("Bdir")));
+        QStringList rows;
+        for (const TLocalEntry& e : LocalEntries(dir.path()))
+            rows << e.Row;
+        QCOMPARE(rows, (QStringList{QStringLiteral("<DIR>  ."), QStringLiteral("<DIR>  .."), QStringLiteral("_x"),
+                                    QStringLiteral("A.txt"), QStringLiteral("b.txt"), QStringLiteral("<DIR>  Bdir"),
+                                    QStringLiteral("c")}));
+    }
+
+    void hostAndPort_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<int>("port");
+        QTest::newRow("name") << "ftp.example.org" << true << "ftp.example.org" << 21;
+        QTest::newRow("name:port") << " 127.0.0.1:2121 " << true << "127.0.0.1" << 2121;
+        QTest::newRow("[v6]:port") << "[::1]:2121" << true << "::1" << 2121;
+        QTest::newRow("[v6]") << "[fe80::1]" << true << "fe80::1" << 21;
+        QTest::newRow("bare v6") << "::1" << true << "::1" << 21;
+        QTest::newRow("port 0") << "host:0" << false << "" << 0;
+        QTest::newRow("port too big") << "host:65536" << false << "" << 0;
+        QTest::newRow("port not a number") << "host:ftp" << false << "" << 0;
+        QTest::newRow("no host") << ":21" << false << "" << 0;
+        QTest::newRow("unclosed") << "[::1:21" << false << "" << 0;
+        QTest::newRow("junk after ]") << "[::1]x" << false << "" << 0;
+    }
+    void hostAndPort() {
+        QFETCH(QString, text);
+        QFETCH(bool, ok);
+        QString host, error;
+        int port = -1;
+        QCOMPARE(SplitHostPort(text, host, port, error), ok);
+        if (ok) {
+            QTEST(host, "host");
+            QTEST(port, "port");
+        } else {
+            QVERIFY(error.endsWith(u'.'));
+        }
+    }
+
     void roots() { QCOMPARE(LocalRoots().value(0), QDir::rootPath()); }
 };
 

@@ -2,6 +2,7 @@
 // listings, a failing listing and a stalled transfer.
 #include "components/ftp/TipwFTP.h"
 #include "ftp/ftp.h"
+#include "platform/Wait.h"
 #include "tests/support/TestPeer.h"
 
 #include <QComboBox>
@@ -11,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTcpServer>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QtTest>
@@ -118,6 +120,7 @@ private slots:
     void stallTimesOutWindowResponsive();
     void cancelInterruptsTransfer();
     void localPane();
+    void quitDuringLogonEnds(); // last: the program counts as ending afterwards
 
 private:
     std::unique_ptr<TfrmFTP> Window(int port);
@@ -149,9 +152,9 @@ void TestWindow::init() {
 
 std::unique_ptr<TfrmFTP> TestWindow::Window(int port) {
     auto w = std::make_unique<TfrmFTP>(fake.Make());
-    w->EditHostName->setText(QStringLiteral("127.0.0.1"));
+    // The port goes with the host, as a user types it.
+    w->EditHostName->setText(QStringLiteral("127.0.0.1:%1").arg(port));
     w->EditUser->setText(QStringLiteral("anonymous"));
-    w->ipwFTP1->RemotePort = port;
     w->show();
     return w;
 }
@@ -187,6 +190,19 @@ void TestWindow::failedLogon() {
     const QStringList errors = Notes(*w).filter(QRegularExpression(QStringLiteral("^\\d+: .+")));
     QCOMPARE(errors.size(), 1);
     QVERIFY2(errors[0].startsWith(QStringLiteral("530: ")), qPrintable(errors[0]));
+
+    // A port nobody listens on, and a port that is no port: sentences with their code.
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost));
+    const quint16 unused = closed.serverPort();
+    closed.close();
+    w->EditHostName->setText(QStringLiteral("127.0.0.1:%1").arg(unused));
+    w->btnLogin->click();
+    QCOMPARE(Notes(*w).last(), QStringLiteral("7: Could not connect to 127.0.0.1:%1: no FTP server answers there.").arg(unused));
+    w->EditHostName->setText(QStringLiteral("127.0.0.1:99999"));
+    w->btnLogin->click();
+    QCOMPARE(Notes(*w).last(), QStringLiteral("1002: \"99999\" is not a port number (1 to 65535)."));
+    QVERIFY(!w->IsConnected());
 }
 
 void TestWindow::remoteSession() {
@@ -398,12 +414,31 @@ void TestWindow::cancelInterruptsTransfer() {
     auto w = Window(script.Port());
     w->btnLogin->click();
     QVERIFY(SelectRemote(*w, QStringLiteral("stalled.bin")));
-    connect(w->ipwFTP1, &TipwFTP::OnTransfer, this,
-            [&] { QTimer::singleShot(0, w->CancelBtn, &QPushButton::click); });
+    // While the file moves only Cancel works; Refresh and Disconnect (from the menu) do
+    // not touch the transfer, and the window refuses to close.
+    bool checked = false;
+    connect(w->ipwFTP1, &TipwFTP::OnTransfer, this, [&] {
+        if (checked)
+            return;
+        checked = true;
+        for (QWidget* c : std::initializer_list<QWidget*>{w->hRefresh, w->btnLogin, w->btnDownload, w->btnUpload,
+                                                          w->hChgDir, w->btnAbort, w->CurrentDirEdit})
+            QVERIFY(!c->isEnabled());
+        QVERIFY(w->CancelBtn->isEnabled());
+        w->UpdateRemote();
+        w->btnLoginClick();
+        QVERIFY(!w->close());
+        QCOMPARE(fake.messages, QStringList{QStringLiteral("File transfer is in progress")});
+        QTimer::singleShot(0, w->CancelBtn, &QPushButton::click);
+    });
     w->btnDownload->click();
+    QVERIFY(checked);
     QVERIFY(Notes(*w).contains(QStringLiteral("1004: Interrupted.")));
     QVERIFY(!QFile::exists(QStringLiteral("stalled.bin")));
     QVERIFY(w->btnDownload->isEnabled());
+    QVERIFY(w->IsConnected());
+    QCOMPARE(w->btnLogin->text(), QStringLiteral("Disconnect"));
+    QVERIFY(w->close());
 }
 
 void TestWindow::localPane() {
@@ -471,6 +506,27 @@ void TestWindow::localPane() {
     w.RemoveLocalDirClick();
     QVERIFY(!QFileInfo::exists(QDir(work).filePath(QStringLiteral("full"))));
     QVERIFY(!LocalRows(w).contains(QStringLiteral("<DIR>  full")));
+}
+
+// A server that accepts and never greets: the log-on waits until the program ends.
+void TestWindow::quitDuringLogonEnds() {
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    auto w = Window(silent.serverPort());
+    bool waiting = false;
+    connect(w->ipwFTP1, &TipwFTP::BusyChanged, this, [&](bool busy) {
+        if (!busy)
+            return;
+        waiting = true;
+        QVERIFY(w->CancelBtn->isEnabled()); // Cancel works while logging on
+        QVERIFY(!w->btnLogin->isEnabled());
+        QTimer::singleShot(200, [] { QCoreApplication::exit(0); });
+    });
+    w->btnLogin->click(); // returns once the program ends
+    QVERIFY(waiting);
+    QVERIFY(TWait::ProgramEnding());
+    QVERIFY(!w->IsConnected());
+    QCOMPARE(Notes(*w).last(), QStringLiteral("1004: Interrupted."));
 }
 
 QTEST_MAIN(TestWindow)

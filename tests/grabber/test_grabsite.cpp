@@ -114,10 +114,14 @@ void TestGrabSite::grabToFinishedThenStop() {
     QVERIFY(w.btnStop->isEnabled());
     QStringList lines = logLines(w);
     lines.sort();
-    QCOMPARE(lines,
-             (QStringList{http.Url(QStringLiteral("/a.html")), http.Url(QStringLiteral("/doc.pdf")),
-                          http.Url(QStringLiteral("/index.html")),
-                          http.Url(QStringLiteral("/logo.png"))}));
+    // Each stored address names the file it went to; the image was not stored.
+    const auto stored = [&](const char* path, const char* file) -> QString {
+        return http.Url(QLatin1String(path)) + QStringLiteral(" -> ") +
+               QDir::toNativeSeparators(target + QLatin1String(file));
+    };
+    QCOMPARE(lines, (QStringList{stored("/a.html", "/a.html"), stored("/doc.pdf", "/doc.pdf"),
+                                 stored("/index.html", "/index.html"),
+                                 http.Url(QStringLiteral("/logo.png"))}));
     QVERIFY(QFile::exists(target + QStringLiteral("/doc.pdf")));
     QVERIFY(!QFile::exists(target + QStringLiteral("/logo.png")));
     QVERIFY(!QFile::exists(target + QStringLiteral("/b.html")));
@@ -133,12 +137,15 @@ void TestGrabSite::whileRunning() {
     w.edtRootUrl->setText(http.Url(QStringLiteral("/stall.html")));
     w.edtTargetDir->setText(tmp.filePath(QStringLiteral("out2")));
     w.updMaxNestLevel->setValue(0);
+    w.cbGrabData->setChecked(true); // the stalled data bodies are wanted, so they are read
     QTest::keyClick(w.edtRootUrl, Qt::Key_Return); // Enter starts a grab like "Grab"
     QCOMPARE(w.StatusPanel->text(), QStringLiteral("Grabbing..."));
     QTRY_COMPARE_WITH_TIMEOUT(logLines(w).size(), 1, 20000); // the page; its link hangs
     // Enter again while it runs: nothing changes, nothing is raised.
     QTest::keyClick(w.edtRootUrl, Qt::Key_Return);
-    QCOMPARE(logLines(w), QStringList{http.Url(QStringLiteral("/stall.html"))});
+    QCOMPARE(logLines(w),
+             QStringList{http.Url(QStringLiteral("/stall.html")) + QStringLiteral(" -> ") +
+                         QDir::toNativeSeparators(tmp.filePath(QStringLiteral("out2/stall.html")))});
     QVERIFY(w.clMultiDownLoader->IsBusy());
     QCOMPARE(w.edtRootUrl->text(), http.Url(QStringLiteral("/stall.html")));
     // Closing is refused while busy.

@@ -1,13 +1,32 @@
 // Benchmark driver for bench/mailstore.sh and bench/pop3.sh (not a test).
 //   mail_bench store <count> <folder>       save and load a store of <count> messages
 //   mail_bench pop3 <port> <user> <password> <folder>   receive everything into a store
-// Prints "<seconds> <megabytes>" per measured step.
+//   mail_bench peak-pop3 <port> <user> <password> <folder>   the same; prints the peak memory
+//   mail_bench peak-save <count> <file> [empty|emptylines]  writes a store (or one of
+//                                                empty records, or one record of empty lines)
+//   mail_bench peak-load <file>                  loads a store; prints the peak memory
+// Prints "<seconds> <megabytes>" per measured step; the peak modes print
+// "<start MB> <peak MB> <data MB>" (resident memory at start and its high-water mark).
 #include "mail/MailTransfer.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <cstdio>
+
+namespace {
+// A line of /proc/self/status in MB ("VmRSS", "VmHWM").
+double statusMB(const char* key) {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(qstrlen(key) + 1).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+} // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
@@ -38,6 +57,56 @@ int main(int argc, char** argv) {
             back.LoadFromFile(file);
             std::printf("load %.3f %.2f\n", t.nsecsElapsed() / 1e9, mb);
             return back.Count() == count ? 0 : 1;
+        }
+        if (args.value(1) == QLatin1String("peak-save") && args.size() >= 4) {
+            const int count = args[2].toInt();
+            TclMailMessageList list;
+            QList<QByteArray> lines;
+            for (int l = 0; l < 80; ++l)
+                lines << QByteArray("Line ") + QByteArray::number(l) + ' ' + QByteArray(56, 'x');
+            const bool empty = args.value(4) == QLatin1String("empty");
+            if (args.value(4) == QLatin1String("emptylines")) // one record of count empty lines
+                lines = QList<QByteArray>(count);
+            list.BeginUpdate();
+            for (int i = 0; i < (lines.size() == count ? 1 : count); ++i) {
+                TclMailMessageItem* r = list.Add();
+                if (!empty) {
+                    r->SetMailMessage(lines);
+                    r->SetUID(QString::number(i));
+                }
+                r->SetStatus(msInbox);
+            }
+            list.EndUpdate();
+            list.SaveToFile(args[3]);
+            return 0;
+        }
+        if (args.value(1) == QLatin1String("peak-load") && args.size() == 3) {
+            const double start = statusMB("VmRSS:");
+            TclMailMessageList list;
+            list.LoadFromFile(args[2]);
+            std::printf("%.1f %.1f %.1f %d\n", start, statusMB("VmHWM:"), QFileInfo(args[2]).size() / 1048576.0, list.Count());
+            return 0;
+        }
+        if (args.value(1) == QLatin1String("peak-pop3") && args.size() == 6) {
+            const double start = statusMB("VmRSS:");
+            TclMailMessageList list;
+            TclMailAccounts account;
+            account.POP3Server = QStringLiteral("127.0.0.1");
+            account.POP3Port = args[2].toInt();
+            account.POP3User = args[3];
+            account.POP3Password = args[4];
+            account.LeaveMessage = true;
+            TclPOP3 pop3;
+            TclSMTP smtp;
+            TMailTransfer transfer(list, account, pop3, smtp);
+            const QString file = args[5] + QStringLiteral("/messages.dat");
+            transfer.SaveStore = [&] { list.SaveToFile(file); };
+            transfer.ReceiveMessages();
+            // What the window does next: list the message (its header is parsed).
+            for (int i = 0; i < list.Count(); ++i)
+                list.Items(i)->ParsedHeader();
+            std::printf("%.1f %.1f %.1f %d\n", start, statusMB("VmHWM:"), QFileInfo(file).size() / 1048576.0, list.Count());
+            return 0;
         }
         if (args.value(1) == QLatin1String("pop3") && args.size() == 6) {
             TclMailMessageList list;

@@ -160,6 +160,7 @@ private slots:
         QTest::addColumn<bool>("spa");
         QTest::addColumn<QString>("status");
         QTest::newRow("implicit TLS") << "tls" << true << false << "Message Sent";
+        QTest::newRow("STARTTLS") << "starttls" << false << false << "Message Sent";
         QTest::newRow("TLS asked of a plain server") << "plain2" << true << false << "Error: Cannot open a secured connection";
         QTest::newRow("secure log-on not offered") << "plain2" << false << true
                                                    << "Error: The server does not offer secure password authentication";
@@ -169,20 +170,23 @@ private slots:
         QFETCH(bool, ssl);
         QFETCH(bool, spa);
         QFETCH(QString, status);
-        TestPeer& peer = mode == QLatin1String("tls") ? tls : second;
+        TestPeer starttls;
+        TestPeer& peer = mode == QLatin1String("tls") ? tls : mode == QLatin1String("starttls") ? starttls : second;
         if (peer.Port() == 0)
-            QVERIFY(start(peer, mode == QLatin1String("tls") ? mode : QStringLiteral("plain")));
+            QVERIFY(start(peer, mode == QLatin1String("plain2") ? QStringLiteral("plain") : mode));
         Rig rig(build(), peer.Port());
         rig.accounts.SMTPUseSSL = ssl;
         rig.accounts.SMTPSPA = spa;
-        if (ssl)
-            rig.send.Smtp1.CaCertificates = QSslCertificate::fromPath(dir.filePath(QStringLiteral("tls/cert.pem")));
+        if (mode != QLatin1String("plain2"))
+            rig.send.Smtp1.CaCertificates = QSslCertificate::fromPath(dir.filePath(mode + QStringLiteral("/cert.pem")));
         QCOMPARE(rig.send.Send(), status == QLatin1String("Message Sent"));
         QVERIFY2(rig.last().startsWith(status), qPrintable(rig.last()));
         QCOMPARE(rig.busy.last(), false);
         QVERIFY(!rig.send.Smtp1.Active());
-        if (mode == QLatin1String("tls"))
-            QTRY_VERIFY(QFile::exists(dir.filePath(QStringLiteral("tls/1.eml"))));
+        if (mode != QLatin1String("plain2"))
+            QTRY_VERIFY(QFile::exists(dir.filePath(mode + QStringLiteral("/1.eml"))));
+        if (mode == QLatin1String("starttls"))
+            QCOMPARE(rig.send.Smtp1.Security, QStringLiteral("STARTTLS"));
     }
 
     void refusedBeforeConnecting_data() {

@@ -1,10 +1,13 @@
 // Receiving from Dovecot and sending through an aiosmtpd server, both started here.
 #include "mail/MailTransfer.h"
+#include "platform/Wait.h"
 #include "tests/support/TestPeer.h"
 
 #include <QDir>
 #include <QFile>
+#include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 #include <csignal>
 
@@ -103,6 +106,7 @@ private slots:
         QCOMPARE(rig.progress.maximum, 3);
         QVERIFY(!rig.progress.shown);
         QVERIFY(!rig.pop3.Active());
+        QCOMPARE(rig.pop3.Security, QString()); // nothing offered: in clear, as configured
         const TclMailMessageItem* first = rig.messages.Items(0);
         QCOMPARE(first->Status(), msInbox);
         QVERIFY(!first->UID().isEmpty());
@@ -211,19 +215,27 @@ private slots:
         QTest::addColumn<QString>("mode");
         QTest::addColumn<int>("stored");
         QTest::addColumn<QString>("message");
-        QTest::newRow("UID list shorter than the count") << "short-uidl" << 1 << "The server gave no unique id for message 2";
-        QTest::newRow("no UIDL") << "no-uidl" << 0 << "The server cannot list unique message ids (UIDL): UIDL not supported here";
-        QTest::newRow("reply cut short") << "cut" << 1 << "The server closed the connection";
+        QTest::addColumn<QString>("committed"); // what QUIT deleted, "" when there was no QUIT
+        QTest::newRow("UID list shorter than the count") << "short-uidl" << 1 << "The server gave no unique id for message 2" << "QUIT 1";
+        QTest::newRow("no UIDL") << "no-uidl" << 0 << "The server cannot list unique message ids (UIDL): UIDL not supported here" << "QUIT";
+        QTest::newRow("reply cut short") << "cut" << 1 << "The server closed the connection" << "";
+        QTest::newRow("body that never ends") << "endless" << 1
+                                              << "Message 2 is larger than 4 MB and was not received; it stays on the server" << "";
+        QTest::newRow("line that never ends") << "long-line" << 1 << "The server sent a line longer than 1048576 bytes" << "";
     }
     void scriptedServerFaults() {
         QFETCH(QString, mode);
         QFETCH(int, stored);
         QFETCH(QString, message);
+        QFETCH(QString, committed);
+        QTemporaryDir dir;
+        const QString log = dir.filePath(QStringLiteral("quit.log"));
         TestPeer peer;
-        QVERIFY2(peer.Start(TestPeer::Script(QStringLiteral("pop3script.py")), {mode}), qPrintable(peer.Error()));
+        QVERIFY2(peer.Start(TestPeer::Script(QStringLiteral("pop3script.py")), {mode, log}), qPrintable(peer.Error()));
         TclMailAccounts a = account();
         a.POP3Port = peer.Port();
         Rig rig(a);
+        rig.pop3.MaxMessageSize = 4 << 20;
         int saves = 0;
         rig.transfer.SaveStore = [&] { ++saves; };
         try {
@@ -239,6 +251,115 @@ private slots:
         }
         QCOMPARE(saves, 1); // what was received is written even when the receive fails
         QVERIFY(!rig.pop3.Active());
+        QFile quit(log);
+        const QByteArray quits = quit.open(QIODevice::ReadOnly) ? quit.readAll().trimmed() : QByteArray();
+        QCOMPARE(QString::fromLatin1(quits), committed);
+    }
+
+    void tooLargeMessageStaysOnTheServer() {
+        // Dovecot announces the sizes: the large message is skipped, the others arrive.
+        deliver(1);
+        const QString big = maildir() + QStringLiteral("/new/big.test");
+        QFile f(big);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("From: big@example.org\nSubject: big\n\n");
+        for (int i = 0; i < 30000; ++i)
+            f.write(QByteArray(70, 'b') + '\n');
+        f.close();
+        f.setPermissions(QFileDevice::Permissions(0x6666));
+        deliver(1);
+        Rig rig(account());
+        rig.pop3.MaxMessageSize = 1 << 20;
+        try {
+            rig.transfer.ReceiveMessages();
+            QFAIL("no error");
+        } catch (const EclMailError& e) {
+            QVERIFY2(e.Message.contains(QLatin1String("larger than 1 MB")) && e.Message.contains(QLatin1String("stays on the server")),
+                     qPrintable(e.Message));
+        }
+        QCOMPARE(rig.messages.Count(), 2);
+        QCOMPARE(onServer(), 1);
+    }
+
+    // What QUIT commits, logged by the scripted server; the store's UIDs and subjects.
+    void uidsNeverCostAMessage_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("storedBefore"); // UID of a record already in the store
+        QTest::addColumn<QString>("committed");
+        QTest::addColumn<QStringList>("stored"); // "uid subject" of every record afterwards
+        QTest::newRow("duplicate ids") << "dup-uidl" << "" << "QUIT 1 2"
+                                       << QStringList{QStringLiteral("same one"), QStringLiteral("same two")};
+        QTest::newRow("duplicate ids, one stored before") << "dup-uidl" << "same" << "QUIT 2"
+                                                          << QStringList{QStringLiteral("same old"), QStringLiteral("same two")};
+        QTest::newRow("reversed listing") << "reversed-uidl" << "" << "QUIT 1 2"
+                                          << QStringList{QStringLiteral("id1 one"), QStringLiteral("id2 two")};
+        QTest::newRow("reversed listing, second stored before") << "reversed-uidl" << "id2" << "QUIT 1 2"
+                                                                << QStringList{QStringLiteral("id2 old"), QStringLiteral("id1 one")};
+    }
+    void uidsNeverCostAMessage() {
+        QFETCH(QString, mode);
+        QFETCH(QString, storedBefore);
+        QFETCH(QString, committed);
+        QFETCH(QStringList, stored);
+        QTemporaryDir dir;
+        const QString log = dir.filePath(QStringLiteral("quit.log"));
+        TestPeer peer;
+        QVERIFY2(peer.Start(TestPeer::Script(QStringLiteral("pop3script.py")), {mode, log}), qPrintable(peer.Error()));
+        TclMailAccounts a = account();
+        a.POP3Port = peer.Port();
+        Rig rig(a);
+        if (!storedBefore.isEmpty()) {
+            TclMailMessageItem* old = rig.messages.Add();
+            old->SetUID(storedBefore);
+            old->SetMailMessage({"Subject: old", "", "kept"});
+        }
+        rig.transfer.ReceiveMessages();
+        QFile quit(log);
+        QVERIFY(quit.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromLatin1(quit.readAll().trimmed()), committed);
+        QStringList got;
+        for (int i = 0; i < rig.messages.Count(); ++i)
+            got << rig.messages.Items(i)->UID() + QLatin1Char(' ') + rig.messages.Items(i)->ParsedHeader().Subject;
+        QCOMPARE(got, stored);
+    }
+
+    void dovecotDuplicateIds() {
+        // A real server configured to give every message the same id.
+        QTemporaryDir dir(QStringLiteral("/tmp/mail-dupuid-XXXXXX"));
+        TestPeer peer;
+        QVERIFY2(peer.Start(TestPeer::Script(QStringLiteral("pop3d.sh")),
+                            {dir.path(), QStringLiteral("alice"), QStringLiteral("secret"), QStringLiteral("dupuid")}),
+                 qPrintable(peer.Error()));
+        const QString box = dir.filePath(QStringLiteral("mail/alice"));
+        for (int n = 1; n <= 3; ++n) {
+            QFile f(box + QStringLiteral("/new/%1.test").arg(n));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(message(100 + n));
+            f.close();
+            f.setPermissions(QFileDevice::Permissions(0x6666));
+        }
+        TclMailAccounts a = account();
+        a.POP3Port = peer.Port();
+        Rig rig(a);
+        rig.accounts.LeaveMessage = true;
+        rig.transfer.ReceiveMessages();
+        QCOMPARE(rig.messages.Count(), 3);
+        QCOMPARE(rig.messages.Items(0)->UID(), rig.messages.Items(2)->UID());
+        rig.transfer.ReceiveMessages(); // nothing new: nothing fetched twice
+        QCOMPARE(rig.messages.Count(), 3);
+        rig.accounts.LeaveMessage = false; // all stored before, under an ambiguous id: all kept
+        rig.transfer.ReceiveMessages();
+        QCOMPARE(rig.messages.Count(), 3);
+        const auto onBox = [&] {
+            return QDir(box + QStringLiteral("/new")).entryList(QDir::Files).size() +
+                   QDir(box + QStringLiteral("/cur")).entryList(QDir::Files).size();
+        };
+        QCOMPARE(onBox(), 3);
+        QStringList subjects;
+        for (int i = 0; i < 3; ++i)
+            subjects << rig.messages.Items(i)->ParsedHeader().Subject;
+        subjects.sort();
+        QCOMPARE(subjects, (QStringList{QStringLiteral("message 101"), QStringLiteral("message 102"), QStringLiteral("message 103")}));
     }
 
     void receiveOverSsl() {
@@ -271,6 +392,61 @@ private slots:
         QCOMPARE(rig.messages.Count(), 1);
     }
 
+    void receiveOverStls() {
+        QTemporaryDir dir(QStringLiteral("/tmp/mail-stls-XXXXXX"));
+        TestPeer peer;
+        QVERIFY2(peer.Start(TestPeer::Script(QStringLiteral("pop3d.sh")),
+                            {dir.path(), QStringLiteral("alice"), QStringLiteral("secret"), QStringLiteral("stls")}),
+                 qPrintable(peer.Error()));
+        QFile mail(dir.filePath(QStringLiteral("mail/alice/new/1.test")));
+        QVERIFY(mail.open(QIODevice::WriteOnly));
+        mail.write(message(1));
+        mail.close();
+        mail.setPermissions(QFileDevice::Permissions(0x6666));
+        TclMailAccounts a = account();
+        a.POP3Port = peer.Port();
+        Rig rig(a);
+        // Offered encryption that cannot be had: no log-on at all, in clear or otherwise.
+        try {
+            rig.transfer.ReceiveMessages();
+            QFAIL("no error");
+        } catch (const EclMailError& e) {
+            QVERIFY2(e.Message.startsWith(QLatin1String("Cannot secure the connection")), qPrintable(e.Message));
+        }
+        QFile log(dir.filePath(QStringLiteral("dovecot.log")));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY2(!log.readAll().contains("Login: user=<alice>"), "logged on without encryption");
+        rig.pop3.CaCertificates = QSslCertificate::fromPath(dir.filePath(QStringLiteral("cert.pem")));
+        rig.transfer.ReceiveMessages();
+        QCOMPARE(rig.messages.Count(), 1);
+        QCOMPARE(rig.pop3.Security, QStringLiteral("STLS"));
+    }
+
+    void sendOverStartTls() {
+        QTemporaryDir dir;
+        TestPeer peer;
+        QVERIFY2(peer.Start(TestPeer::Script(QStringLiteral("smtpd.py")),
+                            {dir.path(), QStringLiteral("alice"), QStringLiteral("secret"), QStringLiteral("starttls")}),
+                 qPrintable(peer.Error()));
+        TclMailAccounts a = account();
+        a.SMTPPort = peer.Port();
+        Rig rig(a);
+        TclMailMessageItem* record = rig.messages.Add();
+        record->SetMailMessage({"From: alice@example.org", "To: bob@example.org", "Subject: tls", "", "text"});
+        try {
+            rig.transfer.SendMessage(record);
+            QFAIL("no error");
+        } catch (const EclMailError& e) {
+            QVERIFY2(e.Message.startsWith(QLatin1String("Cannot secure the connection")), qPrintable(e.Message));
+        }
+        QCOMPARE(record->Status(), msOutbox);
+        rig.smtp.CaCertificates = QSslCertificate::fromPath(dir.filePath(QStringLiteral("cert.pem")));
+        rig.transfer.SendMessage(record); // AUTH goes through: the server takes it only over TLS
+        QCOMPARE(record->Status(), msSent);
+        QCOMPARE(rig.smtp.Security, QStringLiteral("STARTTLS"));
+        QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("*.eml")}).size(), 1);
+    }
+
     void sendWithBcc() {
         Rig rig(account());
         TclMailMessageItem* record = rig.messages.Add();
@@ -293,6 +469,31 @@ private slots:
         QVERIFY(text.contains("\r\n.starts with a dot\r\nbye\r\n"));
         QFile::remove(env.fileName());
         QFile::remove(eml.fileName());
+    }
+
+    void injectedAddressesAreRefused() {
+        const QStringList bad = {QStringLiteral("bob@example.org>\r\nRCPT TO:<evil@example.org"),
+                                 QStringLiteral("bob@example.org\nDATA"), QString::fromUtf8("bob@example.org\0x", 17)};
+        for (const QString& address : bad) {
+            Rig rig(account());
+            rig.smtp.Server = QStringLiteral("127.0.0.1");
+            rig.smtp.Port = smtpd.Port();
+            rig.smtp.Open();
+            rig.smtp.MailFrom = QStringLiteral("alice@example.org");
+            rig.smtp.Recipients = {QStringLiteral("carol@example.org"), address};
+            rig.smtp.MailData = {"Subject: x", "", "y"};
+            try {
+                rig.smtp.Send();
+                QFAIL("sent");
+            } catch (const EclMailError& e) {
+                QVERIFY2(e.Message.contains(QLatin1String("line break or a NUL")), qPrintable(e.Message));
+            }
+            rig.smtp.MailFrom = address;
+            rig.smtp.Recipients = {QStringLiteral("carol@example.org")};
+            QVERIFY_THROWS_EXCEPTION(EclMailError, rig.smtp.Send());
+            rig.smtp.Close();
+        }
+        QCOMPARE(QDir(smtpDir.path()).entryList({QStringLiteral("*.eml")}).size(), 0);
     }
 
     void sendRefusals() {
@@ -320,6 +521,27 @@ private slots:
         }
         QCOMPARE(record->Status(), msOutbox);
         QCOMPARE(QDir(smtpDir.path()).entryList({QStringLiteral("*.eml")}).size(), 0);
+    }
+
+    // Runs last: a server that accepts and never greets; the log-on ends when the program
+    // does, at once, not after the time-out.
+    void quitDuringLogonEnds() {
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        TclMailAccounts a = account();
+        a.POP3Port = silent.serverPort();
+        Rig rig(a);
+        rig.pop3.TimeOutMs = 600000;
+        QTimer::singleShot(300, [] { QCoreApplication::exit(0); });
+        try {
+            rig.transfer.ReceiveMessages();
+            QFAIL("no error");
+        } catch (const EclMailError& e) {
+            QVERIFY2(e.Message.contains(QLatin1String("the program is ending")), qPrintable(e.Message));
+        }
+        QVERIFY(TWait::ProgramEnding());
+        QVERIFY(!rig.pop3.Active());
+        QCOMPARE(rig.messages.Count(), 0);
     }
 };
 

@@ -6,8 +6,13 @@
 #include "platform/IniFile.h"
 #include "tests/support/TestPeer.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTemporaryDir>
@@ -65,7 +70,10 @@ class TestMailWindow : public QObject {
     }
 
 private slots:
-    void initTestCase() { qputenv("TMPDIR", QFile::encodeName(temp.path())); }
+    void initTestCase() {
+        qputenv("TMPDIR", QFile::encodeName(temp.path()));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(temp.path()));
+    }
 
     void emptyStore() {
         TMainForm w(freshFolder("empty"));
@@ -129,12 +137,40 @@ private slots:
         QVERIFY2(html.contains(QStringLiteral("caf\u00e9")) && !html.contains(QLatin1String("plain version")), qPrintable(html));
         QVERIFY2(!html.contains(QLatin1String("cid:"), Qt::CaseInsensitive), qPrintable(html));
         const QString image = html.section(QLatin1String("src=\""), 1).section(QLatin1Char('"'), 0, 0);
-        QVERIFY(QFile::exists(folder + image));
-        QCOMPARE(QFile(folder + image).size(), 8);
+        QVERIFY(!image.isEmpty());
+        QVERIFY(!QFile::exists(folder + image)); // served from the message, not from a folder
 
         QCOMPARE(w.lvAttach->count(), 1);
         QCOMPARE(w.lvAttach->item(0)->text(), QStringLiteral("evil.bin"));
         QVERIFY(!QFile::exists(temp.filePath(QStringLiteral("evil.bin"))));
+    }
+
+    void longNamesAndUnwritablePartsStillShow() {
+        const QByteArray longName = QByteArray(1000, 'p') + ".png";
+        const QList<QByteArray> source = {
+            "From: s@example.org", "Subject: names", "MIME-Version: 1.0", "Content-Type: multipart/mixed; boundary=\"B\"", "",
+            "--B", "Content-Type: text/html; charset=utf-8", "", "<p>visible text <img src=\"cid:pic@x\"></p>",
+            "--B", "Content-Type: image/png", "Content-ID: <pic@x>", "Content-Disposition: inline; filename=\"" + longName + "\"",
+            "Content-Transfer-Encoding: base64", "", "iVBORw0KGgo=",
+            "--B", "Content-Type: application/octet-stream", "Content-Disposition: attachment; filename=\"blocked.bin\"", "", "x",
+            "--B--"};
+        TMainForm w(freshFolder("names"));
+        TclMailMessageItem* record = w.Messages.Add(); // a draft: its bodies go to the working folder
+        record->SetMailMessage(source);
+        const QString folder = GetMessageTempDir();
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("blocked.bin"))); // a folder where the part should go
+        QVERIFY(w.ShowMessage(record));
+        QFile page(folder + QStringLiteral("htmlbody.htm"));
+        QVERIFY(page.open(QIODevice::ReadOnly));
+        const QString html = QString::fromUtf8(page.readAll());
+        QVERIFY2(html.contains(QLatin1String("visible text")) && html.contains(QLatin1String("not shown")) &&
+                     html.contains(QLatin1String("blocked.bin")),
+                 qPrintable(html));
+        QCOMPARE(w.lvAttach->count(), 1);
+        const QStringList written = QDir(folder).entryList({QStringLiteral("*.png")}, QDir::Files);
+        QCOMPARE(written.size(), 1); // the long name cut, its extension kept
+        QVERIFY(written[0].toUtf8().size() <= 200);
+        QDir(folder + QStringLiteral("blocked.bin")).removeRecursively();
     }
 
     void draftIsRewrittenFromTheFields() {
@@ -195,9 +231,44 @@ private slots:
         QVERIFY(w.lvMessages->topLevelItem(0)->font(1).bold());
         QVERIFY(!w.ProgressWindow->isVisible());
         QVERIFY(w.lvMessages->isEnabled());
+        // The account page says how the log-on went.
+        QCOMPARE(w.lblPOP3Security->text(), QStringLiteral("Last connection: not encrypted (the server offered no encryption)"));
+        QCOMPARE(w.lblSMTPSecurity->text(), QString());
         TclMailMessageList onDisk; // written before the server was told to delete
         onDisk.LoadFromFile(dir + QStringLiteral("/messages.dat"));
         QCOMPARE(onDisk.Count(), 2);
+    }
+
+    // Reaching "Setup" with Ctrl+Tab shows the stored account, and OK keeps it.
+    void setupPageReachedByKeyboard() {
+        const QString dir = freshFolder("keyboard");
+        TclMailAccounts stored;
+        stored.Name = QStringLiteral("Alice");
+        stored.POP3Server = QStringLiteral("pop.example.org");
+        stored.SaveToFile(dir + QStringLiteral("/accounts.dat"));
+        TMainForm w(dir);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QTest::mouseClick(w.lvMessages->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+        QCOMPARE(w.PageControl1->currentIndex(), 0);
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY(focus && w.isAncestorOf(focus));
+        QTest::keyClick(focus, Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(w.PageControl1->currentIndex(), 1);
+        QCOMPARE(w.edtName->text(), QStringLiteral("Alice"));
+        QCOMPARE(w.edtPOP3Server->text(), QStringLiteral("pop.example.org"));
+        QAction* ok = nullptr;
+        for (QAction* a : w.PageControl1->widget(1)->findChildren<QAction*>())
+            if (a->text() == QLatin1String("OK"))
+                ok = a;
+        QVERIFY(ok);
+        ok->trigger();
+        TclMailAccounts onDisk;
+        onDisk.LoadFromFile(dir + QStringLiteral("/accounts.dat"));
+        QCOMPARE(onDisk.Name, QStringLiteral("Alice"));
+        QCOMPARE(onDisk.POP3Server, QStringLiteral("pop.example.org"));
     }
 
     void accountPageAndSharedData() {

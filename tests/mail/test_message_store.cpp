@@ -1,5 +1,6 @@
 // The store and account files, byte for byte, and the list's change rules.
 #include "mail/MessagePersister.h"
+#include "platform/Files.h"
 #include "mail/PropertyStream.h"
 #include "platform/Errors.h"
 
@@ -73,9 +74,9 @@ private slots:
         QTest::newRow("truncated") << good.left(good.size() - 3) << "ends too early";
         QTest::newRow("no final end") << good.chopped(1) << "ends too early";
         QTest::newRow("unknown property")
-            << "\x0E\x01" + name("Flagged") + T + Z + Z << "unknown property \"Flagged\"";
+            << "\x0E\x01" + name("Flagged") + T + Z + Z << "unknown property name at byte 2";
         QTest::newRow("unknown status")
-            << "\x0E\x01" + name("Status") + ident("msJunk") + Z + Z << "unknown status \"msJunk\"";
+            << "\x0E\x01" + name("Status") + ident("msJunk") + Z + Z << "unknown status at byte 9";
         QTest::newRow("wrong tag for a Boolean")
             << "\x0E\x01" + name("MarkedAsRead") + "\x02\x01" + Z + Z << "Boolean";
         QTest::newRow("identifier as a string")
@@ -98,6 +99,36 @@ private slots:
             QVERIFY2(e.Message.contains(reason), qPrintable(e.Message));
             QVERIFY(e.Message.startsWith(QLatin1String("The message store is damaged")));
         }
+    }
+
+    void damagedAccountNeverShowsThePassword() {
+        // Every byte of a good file damaged in turn: the file may load or fail, but an
+        // error names the file and a byte offset, never what the file holds.
+        const QString path = QStringLiteral("/data/accounts.dat");
+        TclMailAccounts account;
+        account.POP3User = QStringLiteral("alice");
+        account.POP3Password = QStringLiteral("Hunter2Secret");
+        account.SMTPPassword = QStringLiteral("Other9Secret");
+        const QByteArray good = account.SaveToBytes();
+        int failures = 0;
+        for (qsizetype at = 0; at < good.size(); ++at) {
+            for (int value : {0x00, 0x06, 0x0C, 0x7F, 0xFF, uchar(good[at]) + 1, uchar(good[at]) - 1}) {
+                QByteArray damaged = good;
+                damaged[at] = char(value);
+                TclMailAccounts target;
+                try {
+                    target.LoadFromBytes(damaged, path);
+                } catch (const EReadError& e) {
+                    ++failures;
+                    QVERIFY2(!e.Message.contains(QLatin1String("Secret")) && !e.Message.contains(QLatin1String("alice")),
+                             qPrintable(e.Message));
+                    QVERIFY2(e.Message.startsWith(QStringLiteral("The account file \"%1\" is damaged").arg(path)) &&
+                                 e.Message.contains(QLatin1String(" at byte ")),
+                             qPrintable(e.Message));
+                }
+            }
+        }
+        QVERIFY(failures > good.size()); // most damage is found
     }
 
     void changeRules() {
@@ -172,7 +203,7 @@ private slots:
         const QList<QPair<QByteArray, QLatin1String>> bad = {
             {"TPF1" + name("TclMailAccounts") + Z + Z + Z, QLatin1String("TPF0")},
             {"TP", QLatin1String("TPF0")},
-            {"TPF0" + name("TclMailAccounts") + Z + name("Colour") + F + Z + Z, QLatin1String("unknown property \"Colour\"")},
+            {"TPF0" + name("TclMailAccounts") + Z + name("Colour") + F + Z + Z, QLatin1String("unknown property name at byte 21")},
             {"TPF0" + name("TclMailAccounts") + Z + name("POP3Port") + str("110") + Z + Z, QLatin1String("integer")},
             {"TPF0" + name("TclMailAccounts") + Z + name("Name") + "\x02\x01" + Z + Z, QLatin1String("string")},
             {"TPF0" + name("TclMailAccounts") + Z + name("POP3Port") + "\x03\x01", QLatin1String("ends too early")},
@@ -237,11 +268,35 @@ private slots:
     }
 
     void workingFolder() {
-        QTemporaryDir temp;
-        qputenv("TMPDIR", QFile::encodeName(temp.path()));
+        QTemporaryDir runtime;
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+        const QString expected = runtime.path() + QStringLiteral("/Quillmoor/");
+        // A body left by an earlier run that crashed.
+        QDir().mkpath(expected);
+        QFile::setPermissions(expected, QFileDevice::Permissions(0x7755));
+        QFile left(expected + QStringLiteral("left.htm"));
+        QVERIFY(left.open(QIODevice::WriteOnly));
+        left.close();
+
         const QString dir = GetMessageTempDir();
-        QCOMPARE(dir, temp.path() + QStringLiteral("/Quillmoor/"));
-        QVERIFY(QFileInfo(dir).isDir());
+        QCOMPARE(dir, expected);
+        QVERIFY(!QFile::exists(left.fileName())); // emptied at the first use of the run
+        QCOMPARE(QFileInfo(dir).permissions() & QFileDevice::Permissions(0x7077), QFileDevice::Permissions(0x7000));
+
+        // A link planted where a body goes is replaced, its target left alone.
+        QFile victim(runtime.filePath(QStringLiteral("victim.txt")));
+        QVERIFY(victim.open(QIODevice::WriteOnly));
+        victim.write("mine");
+        victim.close();
+        QVERIFY(QFile::link(victim.fileName(), dir + QStringLiteral("htmlbody.htm")));
+        WritePrivateFile(dir + QStringLiteral("htmlbody.htm"), "body");
+        QVERIFY(victim.open(QIODevice::ReadOnly));
+        QCOMPARE(victim.readAll(), QByteArray("mine"));
+        victim.close();
+        const QFileInfo body(dir + QStringLiteral("htmlbody.htm"));
+        QVERIFY(!body.isSymLink());
+        QCOMPARE(body.permissions() & QFileDevice::Permissions(0x7077), QFileDevice::Permissions(0x6000));
+
         QFile f(dir + QStringLiteral("a.txt"));
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.close();
@@ -250,7 +305,25 @@ private slots:
         ClearMessageTempDir();
         QVERIFY(!QFile::exists(dir + QStringLiteral("a.txt")));
         QVERIFY(QFileInfo(dir + QStringLiteral("sub")).isDir());
-        qunsetenv("TMPDIR");
+
+        // A folder replaced by a link is made a real private folder again.
+        QDir(dir).removeRecursively();
+        QVERIFY(QFile::link(runtime.path(), QDir::cleanPath(dir)));
+        QCOMPARE(GetMessageTempDir(), expected);
+        QVERIFY(!QFileInfo(QDir::cleanPath(dir)).isSymLink());
+        qunsetenv("XDG_RUNTIME_DIR");
+    }
+
+    void storeFilesArePrivate() {
+        QTemporaryDir dir;
+        TclMailMessageList list;
+        list.Add();
+        list.SaveToFile(dir.filePath(QStringLiteral("messages.dat")));
+        TclMailAccounts account;
+        account.SaveToFile(dir.filePath(QStringLiteral("accounts.dat")));
+        for (const char* name : {"messages.dat", "accounts.dat"})
+            QCOMPARE(QFileInfo(dir.filePath(QLatin1String(name))).permissions() & QFileDevice::Permissions(0x7077),
+                     QFileDevice::Permissions(0x6000));
     }
 };
 

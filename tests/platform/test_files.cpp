@@ -5,6 +5,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <csignal>
+#include <cstring>
+#include <sys/resource.h>
 
 class TestFiles : public QObject {
     Q_OBJECT
@@ -48,6 +51,32 @@ private slots:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
         QVERIFY_THROWS_EXCEPTION(EInOutError, SaveFileAtomically(dir.filePath(QStringLiteral("missing/x")), "x"));
         QVERIFY_THROWS_EXCEPTION(EInOutError, ReadWholeFile(dir.filePath(QStringLiteral("nope"))));
+    }
+
+    void failedSaveGivesTheSystemsReason() {
+        // A file size limit stands in for a full disk: the write fails part way.
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("store.dat"));
+        SaveFileAtomically(path, "old contents");
+        struct rlimit before {};
+        getrlimit(RLIMIT_FSIZE, &before);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = before;
+        small.rlim_cur = 4096;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        QString message;
+        try {
+            SaveFileAtomically(path, QByteArray(100000, 'x'));
+        } catch (const EInOutError& e) {
+            message = e.Message;
+        }
+        setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, oldHandler);
+        QCOMPARE(message, QStringLiteral("Cannot write \"%1\": %2").arg(path, QString::fromLocal8Bit(std::strerror(EFBIG))));
+        QFile back(path);
+        QVERIFY(back.open(QIODevice::ReadOnly));
+        QCOMPARE(back.readAll(), QByteArray("old contents"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("store.dat")});
     }
 
     void insideFolder() {

@@ -5,6 +5,9 @@
 #include "platform/UrlZones.h"
 
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <QDir>
+#include <QFile>
 #include <QTest>
 
 class TestPlatformUi : public QObject {
@@ -52,6 +55,26 @@ private slots:
     void missingSoundIsSilent() {
         QVERIFY(!PlaySoundFile(QStringLiteral("c:\\windows\\media\\Windows Pop-up Blocked.wav")));
         QVERIFY(!PlaySoundFile(QString()));
+    }
+
+    // Windows system sounds map to the desktop theme's names; the file is found in the
+    // data folders' "sounds/freedesktop/stereo"; an unknown sound or theme is silent.
+    void systemSoundsUseTheTheme() {
+        QCOMPARE(ThemeSoundName(QStringLiteral("c:\\windows\\media\\Windows Pop-up Blocked.wav")),
+                 QStringLiteral("dialog-warning"));
+        QCOMPARE(ThemeSoundName(QStringLiteral("c:\\windows\\media\\tada.wav")), QString());
+        QVERIFY(!PlaySystemSound(QStringLiteral("c:\\windows\\media\\tada.wav")));
+        QTemporaryDir data;
+        QVERIFY(QDir().mkpath(data.filePath(QStringLiteral("sounds/freedesktop/stereo"))));
+        QFile sound(data.filePath(QStringLiteral("sounds/freedesktop/stereo/dialog-warning.oga")));
+        QVERIFY(sound.open(QIODevice::WriteOnly));
+        sound.close();
+        const QByteArray before = qgetenv("XDG_DATA_DIRS");
+        qputenv("XDG_DATA_DIRS", data.path().toUtf8());
+        qputenv("XDG_DATA_HOME", data.filePath(QStringLiteral("none")).toUtf8());
+        QCOMPARE(ThemeSoundFile(QStringLiteral("dialog-warning")), sound.fileName());
+        QCOMPARE(ThemeSoundFile(QStringLiteral("no-such-sound")), QString());
+        qputenv("XDG_DATA_DIRS", before);
     }
 };
 

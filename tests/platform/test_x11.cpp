@@ -1,6 +1,7 @@
 // Desktop integration on a real X server (run under xvfb-run): global hot keys pressed
 // with xdotool, the taskbar state, the screen saver.
 #include "platform/HotKeys.h"
+#include "platform/Keyboard.h"
 #include "platform/ScreenSaver.h"
 #include "platform/ShortCut.h"
 #include "platform/TaskbarButton.h"
@@ -82,6 +83,27 @@ private slots:
     void unknownKeyIsRefused() {
         TGlobalHotKeys keys;
         QVERIFY(!keys.RegisterHotKey(keys.GlobalAddAtom(QStringLiteral("x")), MOD_CONTROL, 0xFF));
+    }
+
+    // Only the Num Lock bit is unlocked: Caps Lock stays on.
+    void numLockSwitchedOffAlone() {
+        QVERIFY(NumLockModifierMask() != 0);
+        QVERIFY(!NumLockOn());
+        QVERIFY(!SwitchNumLockOff());
+        press("Num_Lock");
+        press("Caps_Lock");
+        QTRY_VERIFY_WITH_TIMEOUT(NumLockOn(), 5000);
+        QVERIFY(SwitchNumLockOff());
+        QVERIFY(!NumLockOn());
+        QVERIFY(!SwitchNumLockOff());
+        xcb_query_pointer_reply_t* pointer = xcb_query_pointer_reply(
+            x11(), xcb_query_pointer(x11(), xcb_setup_roots_iterator(xcb_get_setup(x11())).data->root), nullptr);
+        QVERIFY(pointer);
+        const quint16 mask = pointer->mask;
+        std::free(pointer);
+        press("Caps_Lock");
+        QVERIFY(mask & XCB_MOD_MASK_LOCK);
+        QVERIFY(!(mask & NumLockModifierMask()));
     }
 
     void windowKeepsOffTheTaskbarAcrossHideAndShow() {

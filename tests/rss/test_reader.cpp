@@ -57,6 +57,9 @@ private slots:
     void failedFetch_data();
     void failedFetch();
     void clickOpensItemLink();
+    void itemAddresses_data();
+    void itemAddresses();
+    void nonWebLinksAreShownAsText();
 
 private:
     QString url(const char* path) const { return http.Url(QLatin1String(path)); }
@@ -291,6 +294,70 @@ void TestReader::clickOpensItemLink() {
     QCOMPARE(w.RSS1.ItemLink(w.FirstSelectedRow() + 1), url("/page2.html"));
     w.lvwItemsClick();
     QTRY_COMPARE_WITH_TIMEOUT(w.txtData->url(), QUrl(url("/page2.html")), 20000);
+}
+
+void TestReader::itemAddresses_data() {
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("channel");
+    QTest::addColumn<QString>("opened"); // empty: shown as text
+    const QString site = QStringLiteral("http://news.example/section/");
+    QTest::newRow("absolute http") << "http://a.example/x" << site << "http://a.example/x";
+    QTest::newRow("absolute https") << "HTTPS://a.example/x" << site << "https://a.example/x";
+    QTest::newRow("relative") << "item?id=2" << site << "http://news.example/section/item?id=2";
+    QTest::newRow("root-relative") << " /top.html " << site << "http://news.example/top.html";
+    QTest::newRow("scheme-relative") << "//cdn.example/a" << site << "http://cdn.example/a";
+    QTest::newRow("relative, channel link not a web address")
+        << "item.html" << "javascript:x" << "http://feeds.example/dir/item.html";
+    QTest::newRow("script") << "javascript:document.title='ran'" << site << "";
+    QTest::newRow("script, upper case, padded") << "  JavaScript:alert(1)" << site << "";
+    QTest::newRow("local file") << "file:///etc/passwd" << site << "";
+    QTest::newRow("data") << "data:text/html,<script>x</script>" << site << "";
+    QTest::newRow("ftp") << "ftp://h/f" << site << "";
+    QTest::newRow("empty") << "" << site << "";
+    QTest::newRow("http without host") << "http:relative" << site << "";
+}
+
+void TestReader::itemAddresses() {
+    QFETCH(QString, link);
+    QFETCH(QString, channel);
+    QFETCH(QString, opened);
+    const QUrl address =
+        FeedItemAddress(link, channel, QStringLiteral("http://feeds.example/dir/feed.xml"));
+    QCOMPARE(address.toString(), opened);
+}
+
+void TestReader::nonWebLinksAreShownAsText() {
+    TfrmReader w;
+    SaveFileAtomically(root.filePath(QStringLiteral("script.xml")),
+                       QStringLiteral("<rss version='2.0'><channel><title>S</title><link>%1</link>"
+                                      "<item><title>page</title><link>page1.html</link></item>"
+                                      "<item><title>script</title><link>javascript:document.title="
+                                      "'ran';void 0</link></item>"
+                                      "<item><title>file</title><link>file:///etc/passwd</link>"
+                                      "</item></channel></rss>")
+                           .arg(url("/"))
+                           .toUtf8());
+    w.txtURL->setText(url("/script.xml"));
+    w.bRefreshClick();
+    w.resize(900, 700);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    // A relative link resolves against the channel's link and opens in the pane.
+    w.lvwItems->selectRow(0);
+    w.lvwItemsClick();
+    QTRY_COMPARE_WITH_TIMEOUT(w.txtData->title(), QStringLiteral("Page 1"), 20000);
+    // The script link does not run inside that page: the pane shows the link as text.
+    w.lvwItems->selectRow(1);
+    w.lvwItemsClick();
+    QTRY_COMPARE_WITH_TIMEOUT(w.txtData->title(), QStringLiteral("javascript:document.title='ran';void 0"),
+                              20000);
+    QVERIFY(w.txtData->url().scheme() != QLatin1String("http"));
+    // A local file link is not read either.
+    w.lvwItems->selectRow(2);
+    w.lvwItemsClick();
+    QTRY_COMPARE_WITH_TIMEOUT(w.txtData->title(), QStringLiteral("file:///etc/passwd"), 20000);
+    QVERIFY(!w.txtData->url().isLocalFile());
+    QCOMPARE(w.txtData->BodyInnerHTML().contains(QLatin1String("root:")), false);
 }
 
 QTEST_MAIN(TestReader)

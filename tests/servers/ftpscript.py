@@ -9,6 +9,7 @@ Prints "READY <port>" once it listens on 127.0.0.1 (PORT 0 or absent: a free por
   --stall BYTES       RETR announces 1000000 bytes, sends BYTES of them, then hangs
   --pasv-host ADDR    the address named in the 227 reply (the data port is on 127.0.0.1)
   --fail-list         LIST is refused with 550
+  --silent            the greeting is never sent (a log-on waits)
 
 Any user name and password log on. EPSV and EPRT are refused, so clients fall back to
 PASV and PORT. RETR of any other name sends 1000 bytes of "x". STOR swallows the data.
@@ -22,6 +23,7 @@ LISTING = b""
 STALL = None
 PASV_HOST = "127.0.0.1"
 FAIL_LIST = False
+SILENT = False
 
 
 class Session(socketserver.StreamRequestHandler):
@@ -44,6 +46,9 @@ class Session(socketserver.StreamRequestHandler):
     def handle(self):
         self.passive = None
         self.active = None
+        if SILENT:
+            threading.Event().wait(60)
+            return
         self.reply("220 scripted server ready")
         for raw in self.rfile:
             line = raw.rstrip(b"\r\n").decode("utf-8", "surrogateescape")
@@ -111,7 +116,7 @@ class Server(socketserver.ThreadingTCPServer):
 
 
 def main():
-    global LISTING, STALL, PASV_HOST, FAIL_LIST
+    global LISTING, STALL, PASV_HOST, FAIL_LIST, SILENT
     args = sys.argv[1:]
     port = 0
     while args:
@@ -123,6 +128,8 @@ def main():
             STALL = int(args.pop(0))
         elif a == "--fail-list":
             FAIL_LIST = True
+        elif a == "--silent":
+            SILENT = True
         elif a == "--pasv-host":
             PASV_HOST = args.pop(0)
         else:

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Loopback HTTP server for tests: serves a folder and a few scripted behaviours.
 
-Usage: httpd.py DOCROOT [PORT]   (PORT 0 or absent: a free port)
+Usage: httpd.py DOCROOT [PORT [LOGFILE]]   (PORT 0 or absent: a free port)
+With LOGFILE, every request line ("GET /path") is appended to it as it arrives.
 Prints "READY <port>" on stdout once it listens on 127.0.0.1.
 
 Special paths (everything else is a file under DOCROOT; "/dir/" serves dir/index.html):
@@ -11,11 +12,17 @@ Special paths (everything else is a file under DOCROOT; "/dir/" serves dir/index
   /__stall/<bytes>              sends headers announcing 1 MB, <bytes> bytes, then hangs
   /__auth/<user>/<pass>/<path>  serves <path> only with that basic authorisation
   /__echo                       answers with the request line and headers as text
+  /__dated/<unixtime>/<path>    serves <path> as last modified at <unixtime>; 304 when the
+                                request's If-Modified-Since is not older
+  /__cut/<bytes>                announces 1 MB, sends <bytes> bytes, then closes
+  /__query?<query>              an HTML page showing the query
+  /__big/<bytes>                <bytes> bytes of application/octet-stream, sent in chunks
   /__nohead/<code>/<path>       answers HEAD with <code> (405, 501), GET with <path>
   /__chain/<n>/<path>           n redirects (302) in a row, then serves <path>
   /__headers/<n>                answers 200 with <n> extra header lines
 """
 import base64
+import email.utils
 import http.server
 import mimetypes
 import os
@@ -29,8 +36,17 @@ class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     docroot = "."
 
+    logfile = None
+
     def log_message(self, *args):
         pass
+
+    def parse_request(self):
+        ok = super().parse_request()
+        if Handler.logfile:
+            with open(Handler.logfile, "a") as f:
+                f.write(f"{self.command} {self.path}\n")
+        return ok
 
     def send_body(self, code, body, ctype="text/html; charset=utf-8", extra=None):
         self.send_response(code)
@@ -57,12 +73,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
         ctype = mimetypes.guess_type(full)[0] or "application/octet-stream"
         if ctype.startswith("text/") and "charset" not in ctype:
             ctype += "; charset=utf-8"
-        self.send_body(200, body, ctype)
+        extra = {"Last-Modified": self.dated} if getattr(self, "dated", None) else None
+        self.send_body(200, body, ctype, extra)
 
     def do_HEAD(self):
         self.do_GET()
 
     def do_GET(self):
+        self.dated = None
         parts = self.path.split("/")
         kind = parts[1] if len(parts) > 1 else ""
         if kind == "__slow":
@@ -88,6 +106,43 @@ class Handler(http.server.BaseHTTPRequestHandler):
             if self.headers.get("Authorization") != want:
                 return self.send_body(401, b"auth", extra={"WWW-Authenticate": 'Basic realm="t"'})
             return self.serve_file("/" + "/".join(parts[4:]))
+        if kind == "__dated":
+            stamp = int(parts[2])
+            since = self.headers.get("If-Modified-Since")
+            if since:
+                try:
+                    if email.utils.parsedate_to_datetime(since).timestamp() >= stamp:
+                        self.send_response(304)
+                        self.send_header("Content-Length", "0")
+                        self.end_headers()
+                        return
+                except (TypeError, ValueError):
+                    pass
+            self.dated = email.utils.formatdate(stamp, usegmt=True)
+            return self.serve_file("/" + "/".join(parts[3:]))
+        if kind == "__cut":
+            self.send_response(200)
+            self.send_header("Content-Type", "application/zip")
+            self.send_header("Content-Length", str(1 << 20))
+            self.end_headers()
+            self.wfile.write(b"PK\x03\x04" + b"x" * int(parts[2]))
+            self.wfile.flush()
+            self.close_connection = True
+            return
+        if kind.startswith("__query"):
+            query = urllib.parse.urlsplit(self.path).query
+            return self.send_body(200, f"<html><body>query: {query}</body></html>".encode())
+        if kind == "__big":
+            size = int(parts[2])
+            self.send_response(200)
+            self.send_header("Content-Type", "application/octet-stream")
+            self.send_header("Content-Length", str(size))
+            self.end_headers()
+            chunk = b"b" * 65536
+            while size > 0:
+                self.wfile.write(chunk[:size])
+                size -= len(chunk)
+            return
         if kind == "__nohead":
             if self.command == "HEAD":
                 return self.send_body(int(parts[2]), b"", extra={"Allow": "GET"})
@@ -115,6 +170,7 @@ class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
 def main():
     Handler.docroot = sys.argv[1] if len(sys.argv) > 1 else "."
     port = int(sys.argv[2]) if len(sys.argv) > 2 else 0
+    Handler.logfile = sys.argv[3] if len(sys.argv) > 3 else None
     server = Server(("127.0.0.1", port), Handler)
     print(f"READY {server.server_address[1]}", flush=True)
     server.serve_forever()

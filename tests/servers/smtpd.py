@@ -6,7 +6,7 @@
 # Modes:
 #   plain     (default) no TLS
 #   tls       TLS from the first byte (implicit TLS)
-#   starttls  plain, offering STARTTLS
+#   starttls  plain, offering STARTTLS; AUTH only over the secured connection
 #   login     plain, offering AUTH LOGIN only
 #   drop      plain; after "354" takes a little of the message text and closes the connection
 #   hold      plain; after "354" stops reading and never answers
@@ -67,6 +67,7 @@ if mode == "tls":
     options["ssl_context"] = context
 elif mode == "starttls":
     options["tls_context"] = context
+    options["auth_require_tls"] = True
 elif mode == "login":
     options["auth_exclude_mechanism"] = ["PLAIN"]
 controller = FaultyController(Handler(), **options)

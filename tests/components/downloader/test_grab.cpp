@@ -50,6 +50,7 @@ private slots:
     void linkRulesAndSafety();
     void rootWithoutPath();
     void stopAndRestart();
+    void sameSiteAndDistinctFiles();
 
 private:
     // Runs a grab to its end; returns the completed items.
@@ -58,6 +59,7 @@ private:
     QTemporaryDir tmp;
     QString target;
     TestPeer http;
+    TestPeer otherPort;
 };
 
 void TestGrab::initTestCase() {
@@ -191,10 +193,11 @@ void TestGrab::linkRulesAndSafety() {
              (QStringList{QStringLiteral("out"), QStringLiteral("site")}));
     // Redirects: same host followed and stored under the asked-for address; another host
     // or scheme not followed and nothing stored.
-    QFile moved(target + QStringLiteral("/__redirect/302"));
+    QFile moved(target + QStringLiteral("/__redirect/302@to=_moved.html"));
     QVERIFY(moved.open(QIODevice::ReadOnly));
     QVERIFY(moved.readAll().contains("moved here"));
-    QVERIFY(!files.contains(QStringLiteral("__redirect/301")));
+    for (const QString& f : files)
+        QVERIFY2(!f.startsWith(QLatin1String("__redirect/301")), qPrintable(f));
     for (const auto& item : items)
         if (item.URL.contains(QLatin1String("__redirect/301")) ||
             item.URL.contains(QLatin1String("file")))
@@ -220,6 +223,7 @@ void TestGrab::stopAndRestart() {
              "<a href='/__stall/10'>1</a><a href='/__stall/20'>2</a><a href='/__stall/30'>3</a>"));
     TclMultiDownLoader dl;
     dl.LocalFolder = target;
+    dl.GrabOptions = gaGrabAll; // the stalled bodies are wanted, so they are read
     QSignalSpy completed(&dl, &TclMultiDownLoader::OnProcessCompleted);
     QSignalSpy busy(&dl, &TclMultiDownLoader::OnIsBusyChanged);
     dl.Start(http.Url(QStringLiteral("/stall.html")), 0);
@@ -240,6 +244,54 @@ void TestGrab::stopAndRestart() {
     QCOMPARE(completed.count(), 2);
     QCOMPARE(completed.last().at(0).value<TclDownLoadItem>().URL,
              http.Url(QStringLiteral("/deeper.html")));
+}
+
+void TestGrab::sameSiteAndDistinctFiles() {
+    const QString elsewhere = tmp.filePath(QStringLiteral("elsewhere"));
+    write(elsewhere + QStringLiteral("/secret.html"), page("Secret", "not to be fetched"));
+    QVERIFY2(otherPort.StartHttp(elsewhere), qPrintable(otherPort.Error()));
+    const QByteArray secret = otherPort.Url(QStringLiteral("/secret.html")).toUtf8();
+    write(tmp.filePath(QStringLiteral("site/index.htm")), page("Index htm", "the other index"));
+    write(tmp.filePath(QStringLiteral("site/qs.html")),
+          page("Queries", "<a href='/__query?id=1'>1</a><a href='/__query?id=2'>2</a>"
+                          "<a href='/'>root</a><a href='/index.htm'>index.htm</a>"
+                          "<a href='" +
+                              secret +
+                              "'>other port</a>"
+                              "<a href='/__redirect/302?to=" +
+                              secret +
+                              "'>redirect to other port</a>"
+                              "<a href='/__big/3000000'>big</a>"));
+    const QList<TclDownLoadItem> items = grab(http.Url(QStringLiteral("/qs.html")), 2, gaGrabAll);
+    QStringList stored;
+    for (const auto& item : items) {
+        QVERIFY2(!item.URL.contains(QStringLiteral(":%1/").arg(otherPort.Port())) ||
+                     item.URL.contains(QLatin1String("__redirect")),
+                 qPrintable(item.URL));
+        if (item.URL.contains(QLatin1String("__redirect")))
+            QVERIFY2(!item.Stored && item.ErrorText.contains(QLatin1String("not followed")),
+                     qPrintable(item.ErrorText));
+        if (item.Stored)
+            stored << item.LocalFile;
+    }
+    // Distinct addresses, distinct files; none overwritten by a later item.
+    QCOMPARE(QSet<QString>(stored.begin(), stored.end()).size(), stored.size());
+    const auto content = [&](const char* name) -> QByteArray {
+        QFile f(target + QLatin1Char('/') + QLatin1String(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
+    };
+    QVERIFY(content("__query@id=1").contains("query: id=1"));
+    QVERIFY(content("__query@id=2").contains("query: id=2"));
+    const QByteArray a = content("index.htm"), b = content("index (2).htm");
+    QVERIFY2((a.contains("<title>Home") && b.contains("the other index")) ||
+                 (b.contains("<title>Home") && a.contains("the other index")),
+             QByteArray(a + "\n" + b).constData());
+    // A large data body streamed to its file whole.
+    QCOMPARE(QFileInfo(target + QStringLiteral("/__big/3000000")).size(), 3000000);
+    for (const QString& f : filesBelow(target))
+        QVERIFY2(!content(f.toUtf8().constData()).contains("not to be fetched") &&
+                     !f.contains(QLatin1String("secret")),
+                 qPrintable(f));
 }
 
 QTEST_GUILESS_MAIN(TestGrab)

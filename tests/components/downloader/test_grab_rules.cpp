@@ -1,6 +1,7 @@
 // The grab rules that need no network: storage by content type, file mapping, links.
 #include "components/downloader/GrabRules.h"
 
+#include <QCryptographicHash>
 #include <QtTest>
 
 class TestGrabRules : public QObject {
@@ -8,6 +9,7 @@ class TestGrabRules : public QObject {
 private slots:
     void localFile_data();
     void localFile();
+    void claimedFilesAreUnique();
     void storedTypes();
     void linksFound();
     void followedLinks_data();
@@ -23,8 +25,21 @@ void TestGrabRules::localFile_data() {
                           << QStringLiteral("a/b/page.html");
     QTest::newRow("folder") << QStringLiteral("http://host/docs/")
                             << QStringLiteral("docs/index.htm");
-    QTest::newRow("query dropped")
-        << QStringLiteral("http://host/p.php?id=1") << QStringLiteral("p.php");
+    QTest::newRow("query kept before the extension")
+        << QStringLiteral("http://host/p.php?id=1") << QStringLiteral("p@id=1.php");
+    QTest::newRow("query, no extension")
+        << QStringLiteral("http://host/d/p?id=2&x=y") << QStringLiteral("d/p@id=2&x=y");
+    QTest::newRow("query on a folder")
+        << QStringLiteral("http://host/?q=1") << QStringLiteral("index@q=1.htm");
+    QTest::newRow("query made safe") << QStringLiteral("http://host/p?a=../../x%2fy%00z\\:*")
+                                     << QStringLiteral("p@a=.._.._x_y_z___");
+    QTest::newRow("long query cut, digest kept")
+        << QStringLiteral("http://host/p?") + QString(300, QLatin1Char('q'))
+        << QStringLiteral("p@") + QString(87, QLatin1Char('q')) + QStringLiteral("_") +
+               QString::fromLatin1(
+                   QCryptographicHash::hash(QByteArray(300, 'q'), QCryptographicHash::Sha1)
+                       .toHex()
+                       .left(12));
     QTest::newRow("encoded dots") << QStringLiteral("http://host/%2e%2e/%2e%2e/etc/x.html")
                                   << QStringLiteral("etc/x.html");
     QTest::newRow("encoded backslash")
@@ -45,6 +60,28 @@ void TestGrabRules::localFile() {
     QCOMPARE(LocalFileFor(QStringLiteral("/tmp/grab"), url), QStringLiteral("/tmp/grab/") + file);
     QCOMPARE(LocalFileFor(QStringLiteral("/tmp/grab/"), url), QStringLiteral("/tmp/grab/") + file);
     QCOMPARE(LocalFileFor(QString(), url), QString());
+}
+
+void TestGrabRules::claimedFilesAreUnique() {
+    QSet<QString> claimed;
+    const QString folder = QStringLiteral("/tmp/grab");
+    const QStringList files{
+        ClaimLocalFile(claimed, LocalFileFor(folder, QStringLiteral("http://h/"))),
+        ClaimLocalFile(claimed, LocalFileFor(folder, QStringLiteral("http://h/index.htm"))),
+        ClaimLocalFile(claimed, LocalFileFor(folder, QStringLiteral("http://h/INDEX.htm"))),
+        ClaimLocalFile(claimed, LocalFileFor(folder, QStringLiteral("http://h/p?id=1"))),
+        ClaimLocalFile(claimed, LocalFileFor(folder, QStringLiteral("http://h/p?id=2"))),
+        ClaimLocalFile(claimed, LocalFileFor(folder, QStringLiteral("http://h/p@id=1"))),
+        ClaimLocalFile(claimed, LocalFileFor(folder, QStringLiteral("http://h/.cfg"))),
+        ClaimLocalFile(claimed, LocalFileFor(folder, QStringLiteral("http://h/.cfg"))),
+        ClaimLocalFile(claimed, QString()),
+    };
+    QStringList expected;
+    for (const char* name : {"index.htm", "index (2).htm", "INDEX (3).htm", "p@id=1", "p@id=2",
+                             "p@id=1 (2)", ".cfg", ".cfg (2)"})
+        expected << folder + QLatin1Char('/') + QLatin1String(name);
+    expected << QString();
+    QCOMPARE(files, expected);
 }
 
 void TestGrabRules::storedTypes() {
@@ -97,8 +134,12 @@ void TestGrabRules::followedLinks_data() {
     QTest::newRow("same host") << QStringLiteral("http://site.test/a.html") << 0 << 3 << true;
     QTest::newRow("host in other case")
         << QStringLiteral("http://SITE.test/a.html") << 0 << 3 << true;
+    QTest::newRow("default port given")
+        << QStringLiteral("http://site.test:80/a.html") << 0 << 3 << true;
     QTest::newRow("https on the host")
-        << QStringLiteral("https://site.test/a.html") << 0 << 3 << true;
+        << QStringLiteral("https://site.test/a.html") << 0 << 3 << false;
+    QTest::newRow("other port") << QStringLiteral("http://site.test:6379/") << 0 << 3 << false;
+    QTest::newRow("mail port") << QStringLiteral("//site.test:25/") << 0 << 3 << false;
     QTest::newRow("level reaches max")
         << QStringLiteral("http://site.test/a.html") << 2 << 3 << false;
     QTest::newRow("max 1 root only")
@@ -122,7 +163,11 @@ void TestGrabRules::followedLinks() {
     QFETCH(bool, followed);
     const QUrl resolved =
         QUrl(QStringLiteral("http://site.test/dir/page.html")).resolved(QUrl(link));
-    QCOMPARE(FollowLink(link, resolved, QStringLiteral("site.test"), parentLevel, max), followed);
+    const QUrl root(QStringLiteral("http://site.test/"));
+    QCOMPARE(FollowLink(link, resolved, root, parentLevel, max), followed);
+    // A redirect obeys the same site rule (depth and fragments aside).
+    if (!link.contains(QLatin1Char('#')) && parentLevel == 0 && max != 1)
+        QCOMPARE(FollowRedirect(resolved, root), followed);
 }
 
 QTEST_GUILESS_MAIN(TestGrabRules)

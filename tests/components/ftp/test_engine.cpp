@@ -23,6 +23,9 @@ private slots:
     void scriptedPassiveGoesToControlHost();
     void stallTimesOutAndLeavesNoFile();
     void interruptStopsTransfer();
+    void listingLimitsAndExactNames();
+    void downloadKeepsDiskReserve();
+    void interruptWhileLoggingOn();
 
 private:
     void Setup(TipwFTP& ftp, int port) {
@@ -359,6 +362,94 @@ void TestEngine::interruptStopsTransfer() {
     } catch (const EipwFTP& e) {
         QVERIFY(e.Code != int(TipwFTP::errBusy));
     }
+}
+
+// A listing is read line by line with a bound on a line: a listing without line ends is
+// refused once past it, the entries before it delivered; names keep their spaces.
+void TestEngine::listingLimitsAndExactNames() {
+    QTemporaryDir dir;
+    const QString listing = dir.filePath(QStringLiteral("listing"));
+    {
+        QFile f(listing);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("-rw-r--r-- 1 0 0 5 Jan  1  2020  lead\r\n"
+                "-rw-r--r-- 1 0 0 6 Jan  1  2020 trail \r\n"
+                "02-05-09  11:07AM                    7  dos lead\r\n");
+        f.write(QByteArray(4 * 1024 * 1024, 'x')); // no line end
+    }
+    TestPeer script;
+    QVERIFY(
+        script.Start(QStringLiteral("python3"), {TestPeer::Script(QStringLiteral("ftpscript.py")),
+                                                 QStringLiteral("--listing"), listing}));
+    TipwFTP ftp;
+    Setup(ftp, script.Port());
+    ftp.Passive = true;
+    QStringList names;
+    connect(&ftp, &TipwFTP::OnDirList, this,
+            [&](const QString&, const QString& n, bool, qint64, const QString&) { names << n; });
+    ftp.Logon();
+    try {
+        ftp.ListDirectoryLong();
+        QFAIL("a listing without line ends was accepted");
+    } catch (const EipwFTP& e) {
+        QCOMPARE(e.Code, int(TipwFTP::errListing));
+        QVERIFY2(e.Message.contains(QLatin1String("longer than 65536 bytes")),
+                 qPrintable(e.Message));
+    }
+    QCOMPARE(names, (QStringList{QStringLiteral(" lead"), QStringLiteral("trail "),
+                                 QStringLiteral(" dos lead")}));
+    QVERIFY(!ftp.Busy());
+}
+
+// A download that would eat into the disk's reserve fails and leaves no file behind.
+void TestEngine::downloadKeepsDiskReserve() {
+    TestPeer script;
+    QVERIFY(script.Start(QStringLiteral("python3"),
+                         {TestPeer::Script(QStringLiteral("ftpscript.py"))}));
+    TipwFTP ftp;
+    Setup(ftp, script.Port());
+    ftp.Passive = true;
+    ftp.DiskReserve = std::numeric_limits<qint64>::max() / 2; // more than any disk has free
+    ftp.Logon();
+    ftp.RemoteFile = ftp.LocalFile = QStringLiteral("full.bin");
+    try {
+        ftp.Download();
+        QFAIL("a download past the disk's reserve succeeded");
+    } catch (const EipwFTP& e) {
+        QCOMPARE(e.Code, int(TipwFTP::errDiskFull));
+        QVERIFY2(e.Message.contains(QLatin1String("Not enough space")), qPrintable(e.Message));
+    }
+    QCOMPARE(QDir::current().entryList(QDir::Files).filter(QStringLiteral("full")), QStringList());
+    // With the usual reserve the same download goes through.
+    ftp.DiskReserve = 0;
+    ftp.Download();
+    QCOMPARE(QFileInfo(QStringLiteral("full.bin")).size(), 1000);
+    QVERIFY(QFile::remove(QStringLiteral("full.bin")));
+}
+
+// A server that never greets: Interrupt ends the log-on.
+void TestEngine::interruptWhileLoggingOn() {
+    TestPeer script;
+    QVERIFY(
+        script.Start(QStringLiteral("python3"), {TestPeer::Script(QStringLiteral("ftpscript.py")),
+                                                 QStringLiteral("--silent")}));
+    TipwFTP ftp;
+    Setup(ftp, script.Port());
+    bool interruptAsked = false;
+    connect(&ftp, &TipwFTP::OnPITrail, this, [&](int, const QString&) {});
+    QTimer::singleShot(300, &ftp, [&] {
+        interruptAsked = true;
+        ftp.Interrupt();
+    });
+    try {
+        ftp.Logon();
+        QFAIL("a log-on to a silent server succeeded");
+    } catch (const EipwFTP& e) {
+        QVERIFY(interruptAsked);
+        QCOMPARE(e.Code, int(TipwFTP::errInterrupted));
+    }
+    QVERIFY(!ftp.Connected());
+    QVERIFY(!ftp.Busy());
 }
 
 QTEST_GUILESS_MAIN(TestEngine)

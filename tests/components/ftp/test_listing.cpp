@@ -81,6 +81,16 @@ void TestListing::fixtures_data() {
         << "lrwxrwxrwx 1 0 0 7 Dec  9  1999 bin -> usr/bin" << true << "bin" << false << qint64(7);
     QTest::newRow("hostile name kept for the caller to judge")
         << "-rw-r--r-- 1 0 0 5 Jan  1  2020 ../../x" << true << "../../x" << false << qint64(5);
+    QTest::newRow("leading space kept")
+        << "-rw-r--r-- 1 0 0 5 Jan  1  2020  lead" << true << " lead" << false << qint64(5);
+    QTest::newRow("trailing space kept")
+        << "-rw-r--r-- 1 0 0 5 Jan  1 12:30 trail  " << true << "trail  " << false << qint64(5);
+    QTest::newRow("dos leading space kept")
+        << "02-05-09  11:07AM                    7  dos" << true << " dos" << false << qint64(7);
+    QTest::newRow("dos dir, leading space past the padding")
+        << "12-29-08  10:27PM       <DIR>           sp" << true << " sp" << true << qint64(0);
+    QTest::newRow("dos blank name")
+        << "02-05-09  11:07AM      7   " << false << "" << false << qint64(0);
     QTest::newRow("total") << "total 20" << false << "" << false << qint64(0);
     QTest::newRow("error text") << "ftpd-BSD: .: Permission denied" << false << "" << false
                                 << qint64(0);

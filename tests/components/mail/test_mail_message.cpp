@@ -138,6 +138,78 @@ private slots:
         QVERIFY(parsed.Date().isValid());
     }
 
+    void charsets_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("charset");
+        QTest::addColumn<QString>("text");
+        const QString ete = QStringLiteral("\u00e9t\u00e9 caf\u00e9");
+        QTest::newRow("latin-1") << QByteArray("\xE9t\xE9 caf\xE9") << QByteArray("ISO-8859-1") << ete;
+        QTest::newRow("unknown charset") << QByteArray("\xE9t\xE9 caf\xE9") << QByteArray("x-nobody-knows") << ete;
+        QTest::newRow("invalid UTF-8") << QByteArray("\xE9t\xE9 caf\xE9") << QByteArray("utf-8") << ete;
+        QTest::newRow("valid UTF-8") << ete.toUtf8() << QByteArray("UTF-8") << ete;
+        QTest::newRow("unlabelled UTF-8") << ete.toUtf8() << QByteArray() << ete;
+        QTest::newRow("8-bit called ASCII") << QByteArray("\x93quoted\x94 \x80 5") << QByteArray("us-ascii")
+                                            << QStringLiteral("\u201cquoted\u201d \u20ac 5");
+        QTest::newRow("koi8-r") << QByteArray("\xF0\xD2\xC9\xD7\xC5\xD4") << QByteArray("koi8-r")
+                                << QStringLiteral("\u041f\u0440\u0438\u0432\u0435\u0442");
+        QTest::newRow("byte Windows-1252 leaves open") << QByteArray("a\x81" "b") << QByteArray("x-unknown")
+                                                       << QStringLiteral("a\u0081b");
+    }
+    void charsets() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, charset);
+        QFETCH(QString, text);
+        QCOMPARE(TclMailMessage::DecodeText(bytes, charset), text);
+        // The same through a whole message.
+        TclMailMessage m;
+        m.ParseLines({"Subject: x", "MIME-Version: 1.0", "Content-Type: text/plain; charset=\"" + charset + "\"",
+                      "Content-Transfer-Encoding: 8bit", "", bytes});
+        QCOMPARE(m.Bodies().at(0).Lines, QStringList{text});
+    }
+
+    void longAndDuplicateNames() {
+        const QByteArray longName = QByteArray(1000, 'n') + ".png";
+        const QByteArray utf8Name = QString(300, QChar(0x00e9)).toUtf8() + ".pdf";
+        QList<QByteArray> lines = {"Subject: names", "MIME-Version: 1.0", "Content-Type: multipart/mixed; boundary=\"B\"", ""};
+        for (const QByteArray& name : {longName, QByteArray("same.txt"), QByteArray("SAME.txt"), utf8Name}) {
+            lines << "--B" << "Content-Type: application/octet-stream"
+                  << "Content-Disposition: attachment; filename=\"" + name + "\"" << "" << "data";
+        }
+        lines << "--B--";
+        TclMailMessage m;
+        QStringList written;
+        m.OnGetBodyStream = [&](const TclMessageBody&, const QString& name) -> std::unique_ptr<QIODevice> {
+            written << name;
+            return std::make_unique<QBuffer>();
+        };
+        m.ParseLines(lines);
+        QCOMPARE(written.size(), 4);
+        QVERIFY(written[0].endsWith(QLatin1String(".png")) && written[0].toUtf8().size() <= 200);
+        QCOMPARE(written[1], QStringLiteral("same.txt"));
+        QCOMPARE(written[2], QStringLiteral("SAME (2).txt"));
+        QVERIFY(written[3].endsWith(QLatin1String(".pdf")) && written[3].toUtf8().size() <= 200);
+        QVERIFY(!written[3].contains(QChar::ReplacementCharacter));
+        QVERIFY(m.Notes().isEmpty());
+    }
+
+    void unwritableBodyIsSkippedWithANote() {
+        TclMailMessage m;
+        int asked = 0;
+        m.OnGetBodyStream = [&](const TclMessageBody&, const QString&) -> std::unique_ptr<QIODevice> {
+            ++asked;
+            return std::make_unique<QFile>(QStringLiteral("/nonexistent-folder/x"));
+        };
+        m.ParseLines({"Subject: s", "MIME-Version: 1.0", "Content-Type: multipart/mixed; boundary=\"B\"", "",
+                      "--B", "Content-Type: text/plain", "", "the text", "--B",
+                      "Content-Type: application/octet-stream", "Content-Disposition: attachment; filename=\"a.bin\"", "", "x",
+                      "--B", "Content-Type: application/octet-stream", "Content-Disposition: attachment; filename=\"b.bin\"", "", "y",
+                      "--B--"});
+        QCOMPARE(asked, 2);
+        QCOMPARE(m.Notes().size(), 2);
+        QVERIFY2(m.Notes().at(0).startsWith(QLatin1String("Cannot write \"a.bin\"")), qPrintable(m.Notes().at(0)));
+        QCOMPARE(m.Bodies().at(0).Parts.at(0).Lines, QStringList{QStringLiteral("the text")});
+    }
+
     void addressHelpers() {
         QCOMPARE(TclMailMessage::SplitAddresses(QStringLiteral("a@x.org; \"Doe, J\" <j@x.org>, ")),
                  (QStringList{QStringLiteral("a@x.org"), QStringLiteral("\"Doe, J\" <j@x.org>")}));

@@ -273,6 +273,12 @@ void TestRssParse::fixtures_data() {
                       "<media:title>M</media:title><title>I</title><link>http://h/i</link></item></"
                       "channel></rss>")
         << QStringLiteral("C") << QString() << QStringLiteral("I") << QStringLiteral("http://h/i");
+    QTest::newRow("small declared entities expand")
+        << QByteArray("<!DOCTYPE rss [<!ENTITY n 'Ann'><!ENTITY both '&n; &amp; &n;'>]>"
+                      "<rss><channel><title>&both;</title><description>&n;&n;</description>"
+                      "<item><title>&n;</title><link>http://h/&n;</link></item></channel></rss>")
+        << QStringLiteral("Ann & Ann") << QStringLiteral("AnnAnn") << QStringLiteral("Ann")
+        << QStringLiteral("http://h/Ann");
 }
 
 void TestRssParse::fixtures() {
@@ -301,7 +307,7 @@ void TestRssParse::hostileDocuments_data() {
                     .arg(i - 1)
                     .toLatin1();
     bomb += "]><rss><channel><title>&a9;</title></channel></rss>";
-    QTest::newRow("entity expansion bomb") << bomb << QStringLiteral("500: ");
+    QTest::newRow("entity expansion bomb") << bomb << QStringLiteral("501: ");
     // One entity near the limit referenced many times: the total is bounded as well.
     QByteArray wide =
         "<!DOCTYPE rss [<!ENTITY w '" + QByteArray(60000, 'w') + "'>]><rss><channel><title>";
@@ -309,6 +315,36 @@ void TestRssParse::hostileDocuments_data() {
         wide += "&w;";
     wide += "</title></channel></rss>";
     QTest::newRow("many references to a wide entity") << wide << QStringLiteral("501: ");
+    // A 250 KB document whose 50 KB entity is referenced 50,000 times would expand to
+    // 2.5 G characters inside a single text token.
+    QByteArray inOneToken =
+        "<!DOCTYPE rss [<!ENTITY e '" + QByteArray(50000, 'e') + "'>]><rss><channel><title>";
+    for (int i = 0; i < 50000; ++i)
+        inOneToken += "&e;";
+    inOneToken += "</title></channel></rss>";
+    QTest::newRow("one token of many wide references")
+        << inOneToken << QStringLiteral("501: Feed document expands entity 'e' beyond the limit");
+    QTest::newRow("references in an attribute count too")
+        << QByteArray("<!DOCTYPE feed [<!ENTITY e '" + QByteArray(50000, 'e') +
+                      "'>]><feed xmlns='http://www.w3.org/2005/Atom'><link href='" +
+                      QByteArray("&e;").repeated(100) + "'/></feed>")
+        << QStringLiteral("501: ");
+    QTest::newRow("entity referring to itself")
+        << QByteArray("<!DOCTYPE rss [<!ENTITY a 'x&b;'><!ENTITY b '&a;'>]><rss><channel><title>"
+                      "&a;</title></channel></rss>")
+        << QStringLiteral("500: ");
+    // A chain of entities, each referring to the one declared before it (expands to one
+    // character), and the same chain declared from its far end (nested 5,000 deep).
+    QByteArray chain = "<!DOCTYPE rss [<!ENTITY e0 'x'>", reversed = "<!DOCTYPE rss [";
+    for (int i = 1; i <= 5000; ++i)
+        chain += "<!ENTITY e" + QByteArray::number(i) + " '&e" + QByteArray::number(i - 1) + ";'>";
+    for (int i = 5000; i >= 1; --i)
+        reversed +=
+            "<!ENTITY e" + QByteArray::number(i) + " '&e" + QByteArray::number(i - 1) + ";'>";
+    chain += "]><rss><channel><title>&e5000;</title></channel></rss>";
+    reversed += "<!ENTITY e0 'x'>]><rss><channel><title>&e5000;</title></channel></rss>";
+    QTest::newRow("long chain of entities") << chain << QString();
+    QTest::newRow("deeply nested entities") << reversed << QStringLiteral("501: Entities nest");
     QTest::newRow("external general entity")
         << QByteArray(
                "<!DOCTYPE rss [<!ENTITY x SYSTEM 'file://@FILE@'>]><rss><channel><title>&x;</title>"

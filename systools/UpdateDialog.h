@@ -1,0 +1,31 @@
+#pragma once
+// The "Downloading" window of the update download: the file, bytes of total, where from
+// and to, a gauge, the transfer rate and the elapsed time; Cancel stops the download,
+// Close closes the window once it has ended. Stays on top.
+#include <QDialog>
+#include <QElapsedTimer>
+
+#include "components/webcopy/WebCopy.h"
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+class TWebCopyDialog : public QDialog {
+    Q_OBJECT
+public:
+    TWebCopyDialog(TWebCopy& copy, QWidget* parent = nullptr);
+
+    QLabel *FileLabel, *FromLabel, *ToLabel, *RateLabel, *TimeLabel, *StateLabel;
+    QProgressBar* Gauge;
+    QPushButton *CancelButton, *CloseButton;
+
+    // Rate text for bytes per second: "12.3 KB/s".
+    static QString RateText(double bytesPerSecond);
+
+private:
+    void showProgress(qint64 done, qint64 total);
+    void finished(TWebCopy::State state, const QString& error);
+    TWebCopy& copy;
+    QElapsedTimer clock;
+};

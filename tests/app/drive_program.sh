@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# Drives the real program under its own X server with a window manager, as a user:
+# an address typed into the address box and sent with Enter, Ctrl+T, typing into the
+# new tab, Ctrl+Tab and Ctrl+Shift+Tab, Exit; then a second start opens the address
+# typed last. Usage: drive_program.sh PROGRAM SOURCE_DIR
+set -euo pipefail
+program=$1
+source=$2
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The program keeps its data beside itself when that folder is writable: a copy.
+mkdir -p "$work/bin" "$work/home" "$work/run"
+chmod 700 "$work/run"
+cp "$program" "$work/bin/quillmoor"
+export HOME=$work/home XDG_RUNTIME_DIR=$work/run XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share
+export QTWEBENGINE_DISABLE_SANDBOX=1 QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu QT_QPA_PLATFORM=xcb
+unset QT_QPA_PLATFORM_PLUGIN_PATH
+
+exec 3< <(Xvfb -displayfd 1 -screen 0 1280x900x24 -nolisten tcp 2>/dev/null)
+read -r -u 3 display
+export DISPLAY=:$display
+pids+=($(pgrep -n -x Xvfb))
+openbox >/dev/null 2>&1 &
+pids+=($!)
+
+exec 4< <(python3 "$source/tests/servers/httpd.py" "$source/tests/components/browser/pages")
+read -r -u 4 ready port
+pids+=($(pgrep -n -f "httpd.py $source/tests/components/browser/pages"))
+base="http://127.0.0.1:$port"
+
+title() { xdotool getwindowname "$win" 2>/dev/null || true; }
+wait_title() {
+  for _ in $(seq 1 200); do
+    [[ "$(title)" == "$1" || "$(title)" == "$1 — Quillmoor" ]] && return 0
+    sleep 0.1
+  done
+  echo "FAIL: window title is '$(title)', expected '$1'" >&2
+  exit 1
+}
+start() {
+  "$work/bin/quillmoor" >"$work/out.log" 2>&1 &
+  app=$!
+  pids+=($app)
+  # The main window, once the splash is gone: captioned "Quillmoor v5.10" or, on a
+  # start that opens a page, by the page's title.
+  win=
+  for _ in $(seq 1 300); do
+    win=$(xdotool search --onlyvisible --classname 'quillmoor' 2>/dev/null | while read -r id; do
+      w=$(xdotool getwindowgeometry "$id" 2>/dev/null | awk '/Geometry/ {split($2, a, "x"); print a[1]}')
+      [[ -n "$w" && "$w" -gt 600 ]] && echo "$id"
+    done | head -1) || true
+    [[ -n "$win" ]] && break
+    sleep 0.1
+  done
+  [[ -n "$win" ]] || { echo "FAIL: no main window" >&2; cat "$work/out.log" >&2; exit 1; }
+  xdotool windowactivate --sync "$win" 2>/dev/null || true
+  sleep 1
+}
+quit() {
+  # Close the window, then Yes in "Are you sure to Exit?".
+  xdotool key alt+F4
+  xdotool search --sync --onlyvisible --name 'Yes or No' >/dev/null 2>&1 || true
+  sleep 0.5
+  xdotool key Return
+  for _ in $(seq 1 100); do
+    kill -0 "$app" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  echo "FAIL: the program did not end" >&2
+  exit 1
+}
+
+start
+xdotool key --clearmodifiers ctrl+l
+xdotool type --delay 20 "$base/a.html"
+xdotool key Return
+wait_title "Page A"
+xdotool key --clearmodifiers ctrl+t
+sleep 1
+xdotool type --delay 20 "$base/c.html"
+xdotool key Return
+wait_title "Page C"
+xdotool key --clearmodifiers ctrl+Tab
+wait_title "Page A"
+xdotool key --clearmodifiers ctrl+shift+Tab
+wait_title "Page C"
+[[ -n "${SHOTS:-}" ]] && import -window root "$SHOTS/drive-two-tabs.png"
+quit
+
+# The next start opens the address typed last.
+start
+wait_title "Page C"
+quit
+echo "PASS"
