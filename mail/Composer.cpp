@@ -4,6 +4,7 @@
 #include "components/richedit/RVFormat.h"
 #include "components/richedit/RichViewEdit.h"
 #include "components/richedit/TextFiles.h"
+#include "mail/ComposerSend.h"
 #include "mail/main.h"
 #include "platform/Errors.h"
 #include "platform/Keyboard.h"
@@ -824,7 +825,8 @@ void TComposer::HelpPageShow() {
 
 void TComposer::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    // Sending is not part of this window yet: "Send" and "Cancel" stay off.
+    window.bbtnOK->setEnabled(!window.ComposerSend->Sending());
+    window.CancelBtn->setEnabled(true);
     window.lblSpeak->setEnabled(true);
     window.cbLanguage->setEnabled(true);
     SetChoosersEnabled(true);
@@ -964,7 +966,7 @@ void TComposer::cbLanguageChange(int index) {
 }
 
 void TComposer::CheckMailStarted() {
-    for (QWidget* w : {static_cast<QWidget*>(window.btnSend), static_cast<QWidget*>(window.btnCancel),
+    for (QWidget* w : {static_cast<QWidget*>(window.bbtnOK), static_cast<QWidget*>(window.CancelBtn),
                        static_cast<QWidget*>(window.lblSpeak), static_cast<QWidget*>(window.cbLanguage)})
         w->setEnabled(false);
 }

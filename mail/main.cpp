@@ -2,6 +2,7 @@
 
 #include "components/browser/EmbeddedWB.h"
 #include "mail/Composer.h"
+#include "mail/ComposerSend.h"
 #include "mail/MessageSourceForm.h"
 #include "mail/Progress.h"
 #include "platform/Files.h"
@@ -93,6 +94,8 @@ TMainForm::TMainForm(const QString& exeDir, QWidget* parent)
     transfer = std::make_unique<TMailTransfer>(Messages, Accounts, *clPOP3, *clSMTP);
     transfer->Progress = ProgressWindow;
     transfer->SaveStore = [this] { SaveMessages(); };
+    ComposerSend = new TComposerSend(Accounts, this);
+    ComposerSend->StartTrace(exeDir);
     MessageParser = std::make_unique<TclMailMessage>();
     // User changes reach the disk shortly after they are made, coalesced.
     saveTimer = new QTimer(this);
@@ -115,6 +118,7 @@ TMainForm::TMainForm(const QString& exeDir, QWidget* parent)
         }
     });
     buildLayout();
+    SetUpComposerSend();
     connect(&Messages, &TclMailMessageList::OnChange, this, &TMainForm::MessagesChanged);
     ApplyReadOnlyState();
     SaveAttachmentName.clear();
@@ -210,10 +214,10 @@ void TMainForm::buildLayout() {
     VowelPanel = new QWidget(bottom);
     bottomLayout->addWidget(VowelPanel);
     auto* sendRow = new QHBoxLayout;
-    btnSend = new QPushButton(QStringLiteral("Send"), bottom);
-    btnCancel = new QPushButton(QStringLiteral("Cancel"), bottom);
-    sendRow->addWidget(btnSend);
-    sendRow->addWidget(btnCancel);
+    bbtnOK = new QPushButton(QStringLiteral("Send"), bottom);
+    CancelBtn = new QPushButton(QStringLiteral("Cancel"), bottom);
+    sendRow->addWidget(bbtnOK);
+    sendRow->addWidget(CancelBtn);
     bottomLayout->addLayout(sendRow);
     auto* speakRow = new QHBoxLayout;
     lblSpeak = new QLabel(QStringLiteral("Speak"), bottom);
@@ -221,7 +225,7 @@ void TMainForm::buildLayout() {
     speakRow->addWidget(lblSpeak);
     speakRow->addWidget(cbLanguage, 1);
     bottomLayout->addLayout(speakRow);
-    for (QWidget* w : {static_cast<QWidget*>(btnSend), static_cast<QWidget*>(btnCancel), static_cast<QWidget*>(lblSpeak),
+    for (QWidget* w : {static_cast<QWidget*>(bbtnOK), static_cast<QWidget*>(CancelBtn), static_cast<QWidget*>(lblSpeak),
                        static_cast<QWidget*>(cbLanguage)})
         w->setEnabled(false);
     leftLayout->addWidget(bottom);
@@ -514,14 +518,14 @@ void TMainForm::PageControlChange(int page) {
     else
         Composer->SetChoosersEnabled(false);
     if (page != 3)
-        for (QWidget* w : {static_cast<QWidget*>(btnSend), static_cast<QWidget*>(btnCancel),
+        for (QWidget* w : {static_cast<QWidget*>(bbtnOK), static_cast<QWidget*>(CancelBtn),
                            static_cast<QWidget*>(lblSpeak), static_cast<QWidget*>(cbLanguage)})
             w->setEnabled(false);
 }
 
 bool TMainForm::TransferInProgress() {
     bool busy = false;
-    if (clSMTP->Active()) {
+    if (clSMTP->Active() || ComposerSend->Sending()) {
         QMessageBox::warning(this, QStringLiteral("Warning"), QStringLiteral("Mail sending is in progress"));
         busy = true;
     }

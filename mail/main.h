@@ -1,8 +1,8 @@
 #pragma once
 // TMainForm: the mail window. Folder tree and message list (main.cpp), reader page
 // (main_reader.cpp), account page (main_account.cpp), transfers (main_transfer.cpp).
-// The composer page is TComposer (Composer.cpp) with its Vietnamese typing; its sending is
-// not built yet.
+// The composer page is TComposer (Composer.cpp); its sending is main_send.cpp over
+// TComposerSend.
 #include "mail/MailTransfer.h"
 #include "mail/MessagePersister.h"
 
@@ -26,6 +26,7 @@ class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TComposer;
+class TComposerSend;
 class TEmbeddedWB;
 class TfrmProgress;
 
@@ -90,6 +91,7 @@ public:
     TclMailMessageList& Messages;
     TclMailAccounts& Accounts;
     TfrmProgress* ProgressWindow;
+    TComposerSend* ComposerSend; // the composer's sending and its SMTP trace
     bool Loading = false;
     bool Locked = false;
     bool StopRequested = false;
@@ -102,7 +104,7 @@ public:
     // Controls.
     QToolButton *btnCheckMail, *btnNew, *btnLoad, *btnDelete, *btnSave, *btnMsgSource, *btnReply, *btnPrint, *btnExit;
     QTreeWidget* tvFolders;
-    QPushButton *btnSend, *btnCancel;
+    QPushButton *bbtnOK, *CancelBtn;
     QComboBox* cbLanguage;
     QLabel* lblSpeak;
     QWidget* VowelPanel; // the vowel choosers (filled by the composer)
@@ -147,6 +149,11 @@ private:
     void btnPrintClick();
     void ComposeNewMessage();
     void btnReplyClick();
+    // The composer's sending (main_send.cpp).
+    void SetUpComposerSend();
+    void bbtnOkClick();
+    void CancelBtnClick();
+    void Smtp1Progress(int percent);
     void PageControlChange(int page);
     void cbEmailChange(int index);
     void SaveAttachment(QListWidgetItem* row, bool open);

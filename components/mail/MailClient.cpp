@@ -4,10 +4,12 @@
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSemaphore>
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <exception>
+#include <mutex>
 
 TclMailSession::~TclMailSession() { Disconnect(); }
 
@@ -15,6 +17,8 @@ void TclMailSession::fail(const QString& what) {
     const QString reason = Stopping ? QStringLiteral("the program is ending")
                                     : socket ? socket->errorString() : QString();
     Disconnect();
+    if (Aborted && !Stopping)
+        throw EclMailError(TclMailClient::CancelledMessage());
     throw EclMailError(reason.isEmpty() ? what : what + QStringLiteral(": ") + reason);
 }
 
@@ -57,7 +61,7 @@ void TclMailSession::StartTls() {
 // A slice that ends early without a time-out means the connection failed.
 bool TclMailSession::waitFor(const std::function<bool(int)>& step) {
     const QDeadlineTimer deadline(timeout);
-    while (!Stopping) {
+    while (!Stopping && !Aborted) {
         const qint64 left = deadline.remainingTime();
         const int slice = left < 0 ? 100 : int(qMin<qint64>(left, 100));
         QElapsedTimer spent;
@@ -99,6 +103,7 @@ QByteArray TclMailSession::ReadLine() {
                 line.chop(1);
             if (line.size() > MaxLineLength)
                 Abandon(QStringLiteral("The server sent a line longer than %1 bytes").arg(MaxLineLength));
+            Note(false, line);
             return line;
         }
         searchFrom = pending.size();
@@ -123,11 +128,18 @@ QByteArray TclMailSession::ReadLine() {
 void TclMailSession::Write(const QByteArray& data) {
     if (!socket)
         throw EclMailError(QStringLiteral("Not connected"));
+    if (Aborted)
+        fail(QString());
     if (socket->write(data) != data.size())
         fail(QStringLiteral("Cannot send to the server"));
     while (socket->bytesToWrite() > 0)
         if (!waitFor([this](int ms) { return socket->waitForBytesWritten(ms); }))
             fail(QStringLiteral("Cannot send to the server"));
+}
+
+void TclMailSession::WriteLine(const QByteArray& line, const QByteArray& shown) {
+    Note(true, shown);
+    Write(line + "\r\n");
 }
 
 TclMailClient::TclMailClient(QObject* parent) : QObject(parent), session(std::make_unique<TclMailSession>()) {
@@ -153,7 +165,10 @@ void TclMailClient::Run(const std::function<void(TclMailSession&)>& fn) {
     QSemaphore finished;
     TclMailSession* s = session.get();
     s->Stopping = false;
-    QMetaObject::invokeMethod(context, [&, s] {
+    s->Aborted = false;
+    ++running;
+    QMetaObject::invokeMethod(context, [&, s, trace = trace] {
+        s->Trace = trace;
         try {
             fn(*s);
         } catch (...) {
@@ -165,6 +180,7 @@ void TclMailClient::Run(const std::function<void(TclMailSession&)>& fn) {
     if (wait.Run() != TWait::Done)
         s->Stopping = true; // the program is ending: the session gives up at its next wait
     finished.acquire();
+    --running;
     if (!session->IsOpen())
         active = false;
     if (error)
@@ -212,6 +228,38 @@ void TclMailClient::CloseWith(const std::function<void(TclMailSession&)>& farewe
 }
 
 void TclMailClient::Abort() {
+    if (running > 0) {
+        // The worker is inside an operation: its wait gives up; the operation then fails.
+        session->Aborted = true;
+        return;
+    }
     Run([](TclMailSession& s) { s.Disconnect(); });
     active = false;
+}
+
+namespace {
+// One trace file, written from the worker thread.
+struct TraceFile {
+    std::mutex lock;
+    QFile file;
+    QByteArray out, in;
+    void line(bool outgoing, const QByteArray& text) {
+        const std::lock_guard<std::mutex> guard(lock);
+        if (!file.isOpen()) {
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Append, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+                return; // the dialogue goes on without its log
+            file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        }
+        file.write((outgoing ? out : in) + text);
+        file.flush();
+    }
+};
+} // namespace
+
+void TclMailClient::Trace(const QString& fileName, const QByteArray& outMarker, const QByteArray& inMarker) {
+    auto target = std::make_shared<TraceFile>();
+    target->file.setFileName(fileName);
+    target->out = outMarker;
+    target->in = inMarker;
+    trace = [target](bool outgoing, const QByteArray& line) { target->line(outgoing, line); };
 }

@@ -20,6 +20,7 @@ class QSslSocket;
 class EclMailError : public Exception {
 public:
     using Exception::Exception;
+    QString Reply; // the server's refusal as it sent it ("550 ..."), when a server refused
 };
 
 // The session as the worker thread sees it; only used inside TclMailClient::Run.
@@ -37,10 +38,22 @@ public:
     // (nothing after it can be trusted to be in step) and throws.
     QByteArray ReadLine();
     static constexpr qsizetype MaxLineLength = 1 << 20;
-    void Write(const QByteArray& data);
-    void WriteLine(const QByteArray& line) { Write(line + "\r\n"); }
+    void Write(const QByteArray& data); // not traced
+    void WriteLine(const QByteArray& line) { WriteLine(line, line); }
+    // Writes line; the trace shows `shown` in its place (a log-on secret masked).
+    void WriteLine(const QByteArray& line, const QByteArray& shown);
     // Set from the waiting thread when the program ends: every network wait gives up.
     std::atomic<bool> Stopping{false};
+    // Set from the waiting thread by Abort: every network wait gives up at once and the
+    // operation fails with TclMailClient::CancelledMessage.
+    std::atomic<bool> Aborted{false};
+
+    // Where the dialogue goes, when set: every line read and every line written.
+    std::function<void(bool outgoing, const QByteArray& line)> Trace;
+    void Note(bool outgoing, const QByteArray& text) {
+        if (Trace)
+            Trace(outgoing, text);
+    }
 
 private:
     QSslSocket* socket = nullptr;
@@ -77,7 +90,14 @@ public:
     QString Security;
     bool Connected = false;
     // Drops the connection without a farewell (a POP3 server then discards deletions).
+    // During an operation it ends the network wait under way: the operation then fails
+    // with CancelledMessage.
     void Abort();
+    static QString CancelledMessage() { return QStringLiteral("The transfer was cancelled"); }
+
+    // Logs the dialogue into fileName, appending (the file is created readable by its
+    // owner only): every line sent after outMarker, every line received after inMarker.
+    void Trace(const QString& fileName, const QByteArray& outMarker, const QByteArray& inMarker);
 
 protected:
     // Runs fn on the worker thread and waits for it; rethrows what it threw.
@@ -93,4 +113,6 @@ private:
     QObject* context = nullptr;
     std::unique_ptr<TclMailSession> session;
     bool active = false;
+    int running = 0; // operations under way (Run calls waiting)
+    std::function<void(bool, const QByteArray&)> trace;
 };

@@ -35,13 +35,18 @@ Reply expect(TclMailSession& s, std::initializer_list<int> codes, const QString&
     for (int c : codes)
         if (r.code == c)
             return r;
-    throw EclMailError(failure + QStringLiteral(": ") + QString::number(r.code) + QLatin1Char(' ') + r.text());
+    EclMailError error(failure + QStringLiteral(": ") + QString::number(r.code) + QLatin1Char(' ') + r.text());
+    error.Reply = QString::number(r.code) + QLatin1Char(' ') + r.text();
+    throw error;
 }
 
-QByteArray commandReply(TclMailSession& s, const QByteArray& command, std::initializer_list<int> codes, const QString& failure) {
-    s.WriteLine(command);
+QByteArray commandReply(TclMailSession& s, const QByteArray& command, std::initializer_list<int> codes, const QString& failure,
+                        const QByteArray& shown = {}) {
+    s.WriteLine(command, shown.isEmpty() ? command : shown);
     return expect(s, codes, failure).lines.join(' ');
 }
+
+const QByteArray masked = "********";
 } // namespace
 
 void TclSMTP::Open() {
@@ -84,13 +89,14 @@ void TclSMTP::Open() {
                 throw EclMailError(QStringLiteral("The server does not offer secure password authentication (CRAM-MD5)"));
             const QByteArray challenge = QByteArray::fromBase64(commandReply(s, "AUTH CRAM-MD5", {334}, rejected));
             const QByteArray digest = QMessageAuthenticationCode::hash(challenge, pass, QCryptographicHash::Md5).toHex();
-            commandReply(s, QByteArray(user + " " + digest).toBase64(), {235}, rejected);
+            commandReply(s, QByteArray(user + " " + digest).toBase64(), {235}, rejected, masked);
         } else if (mechanisms.contains("PLAIN")) {
-            commandReply(s, "AUTH PLAIN " + QByteArray(QByteArray(1, 0) + user + QByteArray(1, 0) + pass).toBase64(), {235}, rejected);
+            commandReply(s, "AUTH PLAIN " + QByteArray(QByteArray(1, 0) + user + QByteArray(1, 0) + pass).toBase64(), {235},
+                         rejected, "AUTH PLAIN " + masked);
         } else if (mechanisms.contains("LOGIN")) {
             commandReply(s, "AUTH LOGIN", {334}, rejected);
-            commandReply(s, user.toBase64(), {334}, rejected);
-            commandReply(s, pass.toBase64(), {235}, rejected);
+            commandReply(s, user.toBase64(), {334}, rejected, masked);
+            commandReply(s, pass.toBase64(), {235}, rejected, masked);
         } else {
             throw EclMailError(QStringLiteral("The server does not offer a log-in method this program knows"));
         }
@@ -145,7 +151,17 @@ void TclSMTP::Send() {
             }
             throw;
         }
-        s.Write(data);
+        // In pieces, so the progress follows what the server has been handed; the trace
+        // keeps the size only.
+        const qint64 size = data.size();
+        constexpr qint64 piece = 64 * 1024;
+        emit OnProgress(0, size);
+        for (qint64 at = 0; at < size; at += piece) {
+            const qint64 n = qMin(piece, size - at);
+            s.Write(QByteArray::fromRawData(data.constData() + at, n));
+            emit OnProgress(at + n, size);
+        }
+        s.Note(true, "<message text, " + QByteArray::number(size) + " bytes>");
         expect(s, {250}, QStringLiteral("The server refused the message"));
     });
 }

@@ -22,4 +22,9 @@ public:
     // Throws EclMailError when address holds CR, LF or NUL.
     static void CheckAddress(const QString& address);
     void Close();
+
+signals:
+    // During DATA: count of size bytes of the message text handed to the server, from 0
+    // to size.
+    void OnProgress(qint64 count, qint64 size);
 };

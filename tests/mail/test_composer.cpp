@@ -444,7 +444,7 @@ private slots:
         QVERIFY(!w->btnReply->isEnabled()); // no message shown yet
         QTest::mouseClick(w->btnCheckMail, Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(w->lvMessages->topLevelItemCount(), 1, 20000);
-        QVERIFY(!w->btnSend->isEnabled());
+        QVERIFY(!w->bbtnOK->isEnabled());
         // The progress window had the focus during the transfer.
         QApplication::setActiveWindow(w.get());
         QVERIFY(QTest::qWaitForWindowActive(w.get()));
