@@ -68,6 +68,8 @@ class TestFavoritesPanel : public QObject {
     void loadFirstTab(const char* page) {
         w->Tabs->WebBrowser1->Go(url(page));
         QCOMPARE(w->Tabs->WebBrowser1->LocationURL(), url(page));
+        // The engine may report the title just after the load (every test page has one).
+        QTRY_VERIFY_WITH_TIMEOUT(!w->Tabs->WebBrowser1->DocumentTitle().isEmpty(), 20000);
     }
 
 private slots:
