@@ -136,6 +136,7 @@ private:
     void Reported(const std::function<void()>& action);
     // Moves the working folder off a folder that is about to be deleted or moved.
     void LeaveFolder(const QString& gone);
+    bool AskDestination(const QString& caption, const QString& prompt, QString& dest);
     void StartTransfer(int kind, const QString& source, const QString& target, const QString& success,
                        bool rereadDirs);
     void SetCommandsEnabled(bool on);

@@ -130,6 +130,11 @@ void TfrmListView::StartTransfer(int kind, const QString& source, const QString&
     });
 }
 
+// Asks where a copy or move goes; false when the user cancels or gives no path.
+bool TfrmListView::AskDestination(const QString& caption, const QString& prompt, QString& dest) {
+    return Dialogs.InputQuery(caption, prompt, dest) && !dest.trimmed().isEmpty();
+}
+
 void TfrmListView::CancelClick() {
     if (Job)
         Job->Cancel();
@@ -221,9 +226,7 @@ void TfrmListView::CopyDir1Click() {
     if (path.isEmpty() || IsBusy())
         return;
     QString dest;
-    if (!Dialogs.InputQuery(QStringLiteral("Copy to..."), QStringLiteral("Enter path to copy this directory to:"),
-                            dest) ||
-        dest.trimmed().isEmpty())
+    if (!AskDestination(QStringLiteral("Copy to..."), QStringLiteral("Enter path to copy this directory to:"), dest))
         return;
     StartTransfer(int(FileOps::Kind::Copy), path, FileOps::TransferTarget(path, FileOps::Resolve(Working, dest)),
                   QStringLiteral("Directory copied."), true);
@@ -234,9 +237,7 @@ void TfrmListView::MoveDir1Click() {
     if (path.isEmpty() || IsBusy())
         return;
     QString dest;
-    if (!Dialogs.InputQuery(QStringLiteral("Move to..."), QStringLiteral("Enter path to move this directory to:"),
-                            dest) ||
-        dest.trimmed().isEmpty())
+    if (!AskDestination(QStringLiteral("Move to..."), QStringLiteral("Enter path to move this directory to:"), dest))
         return;
     StartTransfer(int(FileOps::Kind::Move), path, FileOps::TransferTarget(path, FileOps::Resolve(Working, dest)),
                   QStringLiteral("Directory moved."), true);
@@ -305,9 +306,7 @@ void TfrmListView::MoveFile1Click() {
     if (path.isEmpty() || IsBusy())
         return;
     QString dest;
-    if (!Dialogs.InputQuery(QStringLiteral("Moving to..."), QStringLiteral("Enter path to move this file to:"),
-                            dest) ||
-        dest.trimmed().isEmpty())
+    if (!AskDestination(QStringLiteral("Moving to..."), QStringLiteral("Enter path to move this file to:"), dest))
         return;
     StartTransfer(int(FileOps::Kind::Move), path,
                   QDir(FileOps::Resolve(Working, dest)).filePath(QFileInfo(path).fileName()), QString(), false);
@@ -318,9 +317,7 @@ void TfrmListView::CopyFile1Click() {
     if (path.isEmpty() || IsBusy())
         return;
     QString dest;
-    if (!Dialogs.InputQuery(QStringLiteral("Copying to..."), QStringLiteral("Enter path to copy this file to:"),
-                            dest) ||
-        dest.trimmed().isEmpty())
+    if (!AskDestination(QStringLiteral("Copying to..."), QStringLiteral("Enter path to copy this file to:"), dest))
         return;
     StartTransfer(int(FileOps::Kind::Copy), path,
                   QDir(FileOps::Resolve(Working, dest)).filePath(QFileInfo(path).fileName()),
