@@ -1,5 +1,6 @@
 #include "browser/InternetOptions.h"
 
+#include "platform/Errors.h"
 #include "platform/Registry.h"
 
 #include <QCheckBox>
@@ -56,10 +57,15 @@ TInternetOptionsDialog::TInternetOptionsDialog(TInternetOptionsHost h, QWidget* 
     column->addWidget(buttons);
 
     if (host.Registry) {
-        TRegistry reg = *host.Registry; // its own open key, leaving the shared one alone
-        reg.SetRootKey(RootKey::HKEY_CURRENT_USER);
-        if (reg.OpenKeyReadOnly(MainKey))
-            edStartPage->setText(reg.ReadString(StartPage));
+        try {
+            TRegistry reg = *host.Registry; // its own open key, leaving the shared one alone
+            reg.SetRootKey(RootKey::HKEY_CURRENT_USER);
+            if (reg.OpenKeyReadOnly(MainKey))
+                storedStartPage = reg.ReadString(StartPage).trimmed();
+        } catch (const ERegistryException&) {
+            startPageUnreadable = true; // a value of another type: shown empty, replaced on OK
+        }
+        edStartPage->setText(storedStartPage);
     }
     cbPopups->setChecked(host.PopupsAllowed && host.PopupsAllowed());
 
@@ -83,22 +89,41 @@ TInternetOptionsDialog::TInternetOptionsDialog(TInternetOptionsHost h, QWidget* 
         if (confirm(QStringLiteral("Delete the history of visited pages?")))
             DeleteHistory();
     });
+    ShowError = [this](const QString& text) { QMessageBox::warning(this, windowTitle(), text); };
     connect(buttons, &QDialogButtonBox::accepted, this, [this] {
-        Apply();
-        accept();
+        if (Apply())
+            accept();
     });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
 
-void TInternetOptionsDialog::Apply() {
-    if (host.Registry) {
-        TRegistry reg = *host.Registry; // its own open key, leaving the shared one alone
-        reg.SetRootKey(RootKey::HKEY_CURRENT_USER);
-        if (reg.OpenKey(MainKey, true))
-            reg.WriteString(StartPage, edStartPage->text().trimmed());
-    }
+bool TInternetOptionsDialog::Apply() {
     if (host.SetPopupsAllowed && host.PopupsAllowed && host.PopupsAllowed() != cbPopups->isChecked())
         host.SetPopupsAllowed(cbPopups->isChecked());
+    if (!host.Registry)
+        return true;
+    const QString page = edStartPage->text().trimmed();
+    if (page == storedStartPage && !startPageUnreadable)
+        return true; // unchanged: nothing to store
+    QString failure;
+    try {
+        TRegistry reg = *host.Registry; // its own open key, leaving the shared one alone
+        reg.SetRootKey(RootKey::HKEY_CURRENT_USER);
+        if (!reg.OpenKey(MainKey, true))
+            failure = QStringLiteral("the settings key cannot be opened");
+        else
+            reg.WriteString(StartPage, page);
+    } catch (const Exception& e) {
+        failure = e.Message;
+    }
+    if (failure.isEmpty()) {
+        storedStartPage = page;
+        startPageUnreadable = false;
+        return true;
+    }
+    if (ShowError)
+        ShowError(QStringLiteral("The start page \"%1\" could not be stored.\n%2").arg(page, failure));
+    return false;
 }
 
 void TInternetOptionsDialog::DeleteCookies() {

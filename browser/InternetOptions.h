@@ -28,12 +28,17 @@ public:
 
     QLineEdit* edStartPage;
     QCheckBox* cbPopups;
-    // Applies the start page and the pop-up switch (what OK does).
-    void Apply();
+    // Applies the start page and the pop-up switch (what OK does). A start page that
+    // cannot be stored is reported and false returned; OK then keeps the dialog open.
+    bool Apply();
+    // How a failure is shown; the default is a warning box.
+    std::function<void(const QString&)> ShowError;
     void DeleteCookies();
     void DeleteFiles();
     void DeleteHistory();
 
 private:
     TInternetOptionsHost host;
+    QString storedStartPage; // as read from the store when the dialog opened
+    bool startPageUnreadable = false;
 };

@@ -28,6 +28,7 @@ namespace {
 const QString BuiltInStartPage = QStringLiteral("qrc:/browser/start.html");
 // The last title or status text each browser reported, shown again when its tab comes to front.
 const char* const LastStatusProperty = "quillmoorLastStatus";
+const char* const LastProgressProperty = "quillmoorLastProgress";
 const QString PopupSound = QStringLiteral("c:\\windows\\media\\Windows Pop-up Blocked.wav");
 
 QToolButton* Button(QWidget* parent, const char* name, const QString& text, int image) {
@@ -354,10 +355,13 @@ void TNavigation::UpdateStopButton() {
 
 void TNavigation::progressChange(TEmbeddedWB* wb, int progress, int maximum) {
     UpdateStopButton();
-    if (maximum == 0 || !isActive(wb))
+    if (maximum == 0)
+        return;
+    const int v = progress * 100 / maximum;
+    wb->setProperty(LastProgressProperty, v); // shown again when its tab comes to the front
+    if (!isActive(wb))
         return;
     statusBar.ProgressBar1->show();
-    const int v = progress * 100 / maximum;
     statusBar.ProgressBar1->setValue(v);
     if (QWidget* tab = tabOf(wb))
         tabs.SetTabImage(tab, v % 2 ? TImageList::Loading1 : TImageList::Loading2);
@@ -395,6 +399,7 @@ void TNavigation::commandStateChange(TEmbeddedWB* wb, int command, bool enable) 
 }
 
 void TNavigation::downloadComplete(TEmbeddedWB* wb) {
+    wb->setProperty(LastProgressProperty, 0);
     statusBar.update();
     if (QWidget* tab = tabOf(wb))
         tabs.SetTabImage(tab, tabs.IsFirstTab(tab) ? TImageList::FirstTab : TImageList::BrowserTab);
@@ -442,6 +447,10 @@ void TNavigation::PageControlChange() {
         if (w->DocumentLoaded())
             statusBar.SetPanelText(5, QStringLiteral("Security Level: ") + SecurityLevelName(w->SecurityLevel()));
     }
+    // The gauge shows the front tab's load: hidden while that tab is idle or a tool.
+    TEmbeddedWB* front = TTabSet::BrowserOf(tab);
+    statusBar.ProgressBar1->setVisible(front && front->Busy());
+    statusBar.ProgressBar1->setValue(front && front->Busy() ? front->property(LastProgressProperty).toInt() : 0);
     UpdateStopButton();
     ShowSecurityState();
 }

@@ -22,7 +22,10 @@
 #include <QToolButton>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
 #include <QWebEngineSettings>
+
+#include <algorithm>
 
 const std::array<TPageCommands::Encoding, 12> TPageCommands::Encodings{{
     {"Automatic", "_autodetect_all"},
@@ -38,6 +41,9 @@ const std::array<TPageCommands::Encoding, 12> TPageCommands::Encodings{{
     {"Thai (Windows)", "windows-874"},
     {"Turkish (Windows)", "windows-1254"},
 }};
+
+const std::array<const char*, 3> TPageCommands::SaveFilters{
+    "Web Page, complete (*.htm *.html)", "Web Archive, single file (*.mht *.mhtml)", "Web Page, HTML only (*.htm *.html)"};
 
 const std::array<const char*, 5> TPageCommands::TextSizeCaptions{"Smallest", "Small", "Medium", "Large", "Largest"};
 
@@ -62,10 +68,15 @@ TPageCommands::TPageCommands(TPageCommandHost h, TConnectionState& state, const 
         return dialog.exec() == QDialog::Accepted;
     };
     AskSavePath = [this](const QString& suggested) {
-        return QFileDialog::getSaveFileName(window, QStringLiteral("Save As"), suggested,
-                                            QStringLiteral("Web Page, complete (*.htm *.html);;"
-                                                           "Web Archive, single file (*.mht *.mhtml);;"
-                                                           "Web Page, HTML only (*.htm *.html)"));
+        QStringList filters;
+        for (const char* f : SaveFilters)
+            filters << QString::fromLatin1(f);
+        QString chosen = filters[0];
+        TSaveTarget target;
+        target.Path = QFileDialog::getSaveFileName(window, QStringLiteral("Save As"), suggested,
+                                                   filters.join(QStringLiteral(";;")), &chosen);
+        target.Format = TSaveFormat(std::max<qsizetype>(0, filters.indexOf(chosen)));
+        return target;
     };
     ShowMessage = [this](const QString& text, bool error) {
         if (error)
@@ -207,14 +218,18 @@ void TPageCommands::SaveAs1Click() {
     if (name.isEmpty())
         name = QStringLiteral("page");
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-    const QString path = AskSavePath(folder + QLatin1Char('/') + name + QStringLiteral(".htm"));
-    if (path.isEmpty())
+    const TSaveTarget target = AskSavePath(folder + QLatin1Char('/') + name + QStringLiteral(".htm"));
+    if (target.Path.isEmpty())
         return;
-    const QString lower = path.toLower();
-    const auto format = lower.endsWith(QLatin1String(".mht")) || lower.endsWith(QLatin1String(".mhtml"))
-                            ? QWebEngineDownloadRequest::MimeHtmlSaveFormat
-                            : QWebEngineDownloadRequest::CompleteHtmlSaveFormat;
-    const QString failure = SavePage(b, path, format);
+    // The chosen kind decides; a complete page named ".mht" is taken as an archive.
+    const QString lower = target.Path.toLower();
+    const bool archiveName = lower.endsWith(QLatin1String(".mht")) || lower.endsWith(QLatin1String(".mhtml"));
+    auto format = QWebEngineDownloadRequest::CompleteHtmlSaveFormat;
+    if (target.Format == TSaveFormat::HtmlOnly)
+        format = QWebEngineDownloadRequest::SingleHtmlSaveFormat;
+    else if (target.Format == TSaveFormat::Archive || archiveName)
+        format = QWebEngineDownloadRequest::MimeHtmlSaveFormat;
+    const QString failure = SavePage(b, target.Path, format);
     if (!failure.isEmpty())
         ShowMessage(QStringLiteral("ERROR: Unable to show Save As dialog. \r") + failure + QLatin1Char('.'), true);
 }
@@ -265,17 +280,47 @@ void TPageCommands::InternetOptions1Click() {
 }
 
 void TPageCommands::EncodingClick(int index) {
-    if (TEmbeddedWB* b = loadedBrowser()) {
+    if (TEmbeddedWB* found = loadedBrowser()) {
+        QPointer<TEmbeddedWB> b(found);
         const QString charset = QString::fromLatin1(Encodings[size_t(index)].charset);
-        // The engine decodes a page by its declared charset; this one applies where the
-        // page declares none. "_autodetect_all" gives the engine's own detection back.
-        b->page()->settings()->setDefaultTextEncoding(charset == QLatin1String("_autodetect_all") ? QString() : charset);
-        b->Refresh2(7);
-        markedEncoding = index;
+        const bool automatic = charset == QLatin1String("_autodetect_all");
+        // The engine's own name for the charset ("iso-8859-1" decodes as "windows-1252");
+        // a name it does not know is refused before anything changes.
+        const QString wanted = automatic ? QString() : EngineCharsetName(b, charset);
+        if (automatic || !wanted.isEmpty()) {
+            // The engine decodes a page by its declared charset; this one applies where
+            // the page declares none. "_autodetect_all" gives the engine's detection back.
+            QWebEngineSettings* settings = b->page()->settings();
+            const QString before = settings->defaultTextEncoding();
+            settings->setDefaultTextEncoding(automatic ? QString() : charset);
+            b->Refresh2(7);
+            // Marked only when the reloaded page reports the charset it was given.
+            const bool took = b->WaitUntilComplete() && b &&
+                              (automatic || DocumentCharset(b).compare(wanted, Qt::CaseInsensitive) == 0);
+            if (took)
+                markedEncoding = index;
+            else if (b)
+                settings->setDefaultTextEncoding(before);
+        }
     }
     // A click toggles the entry's own mark; only an applied charset moves it.
     for (size_t i = 0; i < Entries.Encoding.size(); ++i)
         Entries.Encoding[i]->setChecked(int(i) == markedEncoding);
+}
+
+QString TPageCommands::DocumentCharset(TEmbeddedWB* browser) {
+    return browser->EvaluateJavaScript(QStringLiteral("document.characterSet"), QWebEngineScript::ApplicationWorld)
+        .toString();
+}
+
+QString TPageCommands::EngineCharsetName(TEmbeddedWB* browser, const QString& charset) {
+    // Names with other characters are not charset names; they never reach the script.
+    static const QRegularExpression name(QStringLiteral("^[A-Za-z0-9_.:-]{1,40}$"));
+    if (!name.match(charset).hasMatch())
+        return QString();
+    const QString script = QStringLiteral("(function(){try{return new TextDecoder('%1').encoding;}catch(e){return '';}})()")
+                               .arg(charset);
+    return browser->EvaluateJavaScript(script, QWebEngineScript::ApplicationWorld).toString();
 }
 
 void TPageCommands::Zoom1Click() {

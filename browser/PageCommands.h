@@ -55,8 +55,16 @@ public:
     // How a print dialog is asked: true to print with the printer as set up, false when
     // the user cancels. The default shows the system's print dialog.
     std::function<bool(QPrinter&)> AskPrinter;
-    // How the save-as target is asked; an empty path cancels.
-    std::function<QString(const QString& suggested)> AskSavePath;
+    // The kinds of the save-as dialog: "Web Page, complete" (the page and a folder of its
+    // resources), "Web Archive, single file", "Web Page, HTML only" (the page's HTML alone).
+    enum class TSaveFormat { Complete, Archive, HtmlOnly };
+    struct TSaveTarget {
+        QString Path; // empty: cancelled
+        TSaveFormat Format = TSaveFormat::Complete;
+    };
+    static const std::array<const char*, 3> SaveFilters; // in the order of TSaveFormat
+    // How the save-as target is asked. The default is the system's save dialog.
+    std::function<TSaveTarget(const QString& suggested)> AskSavePath;
     // How a message is shown (text, is-error). The default is a message box.
     std::function<void(const QString&, bool)> ShowMessage;
 
@@ -89,6 +97,10 @@ public:
     // Text-size level of a browser (0..4; 2 until set).
     static int TextSizeLevel(TEmbeddedWB* browser);
     static void SetTextSizeLevel(TEmbeddedWB* browser, int level);
+    // The charset the engine decoded the page with ("UTF-8", "windows-1252", ...).
+    static QString DocumentCharset(TEmbeddedWB* browser);
+    // The engine's name of a charset name or alias; empty when the engine has none.
+    static QString EngineCharsetName(TEmbeddedWB* browser, const QString& charset);
 
 private:
     TEmbeddedWB* loadedBrowser() const;

@@ -324,11 +324,11 @@ QString TEmbeddedWB::DocumentTitle() const {
     return forms.contains(t) ? QString() : t;
 }
 
-QVariant TEmbeddedWB::EvaluateJavaScript(const QString& script) {
+QVariant TEmbeddedWB::EvaluateJavaScript(const QString& script, quint32 world) {
     QPointer<TEmbeddedWB> self(this);
     auto done = std::make_shared<bool>(false);
     auto result = std::make_shared<QVariant>();
-    page()->runJavaScript(script, [done, result](const QVariant& v) {
+    page()->runJavaScript(script, world, [done, result](const QVariant& v) {
         *result = v;
         *done = true;
     });

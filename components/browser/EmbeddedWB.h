@@ -88,8 +88,11 @@ public:
     QString HomePage;
 
     // Runs a script in the page and waits for its result (an invalid QVariant when the
-    // browser goes away or the program ends first).
-    QVariant EvaluateJavaScript(const QString& script);
+    // browser goes away or the program ends first). world 0 is the page's own; the
+    // program's reads of the document use a world of their own (QWebEngineScript's
+    // ApplicationWorld), which the page's scripts cannot reach and which runs even where
+    // the page's scripts are off.
+    QVariant EvaluateJavaScript(const QString& script, quint32 world = 0);
     QString BodyInnerHTML();
     void SetBodyInnerHTML(const QString& html);
 

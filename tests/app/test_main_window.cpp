@@ -314,6 +314,38 @@ private slots:
         QCOMPARE(pc()->count(), 1);
     }
 
+    // The load gauge shows the load of the tab in front: hidden on an idle tab, back
+    // (at that tab's progress) on a tab still loading, gone when Escape stops it.
+    void gaugeFollowsTheFrontTab() {
+        resetTabs();
+        type(url("a.html"));
+        QTRY_COMPARE(w->windowTitle(), QStringLiteral("Page A"));
+        QProgressBar* gauge = w->StatusBar1->ProgressBar1;
+        QTRY_VERIFY(gauge->isHidden());
+        auto press = [this](int key, Qt::KeyboardModifiers m = Qt::NoModifier) {
+            activate();
+            QWidget* focus = QApplication::focusWidget();
+            QVERIFY(focus);
+            QTest::keyClick(focus, Qt::Key(key), m);
+        };
+        press(Qt::Key_T, Qt::ControlModifier);
+        QCOMPARE(pc()->count(), 2);
+        TEmbeddedWB* second = TTabSet::BrowserOf(pc()->widget(1));
+        second->Navigate(url("__slow/600000/b.html")); // answers in ten minutes
+        QTRY_VERIFY(second->Busy() && !gauge->isHidden());
+        press(Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(pc()->currentIndex(), 0);
+        QVERIFY(gauge->isHidden());
+        press(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(pc()->currentIndex(), 1);
+        QVERIFY(second->Busy());
+        QVERIFY(!gauge->isHidden());
+        second->setFocus();
+        press(Qt::Key_Escape);
+        QTRY_VERIFY(!second->Busy());
+        QTRY_VERIFY(gauge->isHidden());
+    }
+
     // A link to a file asks where to save it (the download folder preset), never replaces
     // a file without asking, and Go does not wait for a page that never comes.
     void downloadsAskAndNeverOverwrite() {
