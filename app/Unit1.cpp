@@ -1,6 +1,7 @@
 #include "app/Unit1.h"
 
 #include "app/ContactPanel.h"
+#include "app/FocusReturn.h"
 #include "app/HotKeyPanel.h"
 #include "app/MainMenu.h"
 #include "app/ToolLauncher.h"
@@ -85,6 +86,7 @@ TfrmQuillmoor::TfrmQuillmoor(TRegistry& reg, TUrlHistory& hist, const QString& e
     GroupBox4->hide();
     Panel14 = new TContactPanel(this);
     Launcher = new TToolLauncher(*Tabs, this);
+    new TFocusReturn(this);
     buildBars();
 
     // Content row: side panel, tab set.

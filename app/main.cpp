@@ -62,6 +62,9 @@ int main(int argc, char** argv) {
         splash->hide();
         delete splash;
         window.showMaximized();
+        // The keyboard goes to the new window: a window manager may otherwise leave the
+        // focus where it was when the splash went away, and typed keys go nowhere.
+        window.activateWindow();
         // A damaged history file was kept aside at start: said once, over the window.
         const QString historyError = history.TakeLoadError();
         if (!historyError.isEmpty())

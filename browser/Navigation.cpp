@@ -16,11 +16,14 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStringListModel>
 #include <QTabWidget>
 #include <QToolButton>
+
+#include <memory>
 
 const QString TNavigation::PopupBlockedText = QStringLiteral("PopUp are blocked, go to Edit menu to allow popups.");
 
@@ -93,9 +96,12 @@ TNavigation::TNavigation(QWidget* w, TTabSet& t, TStatusBar& s, TRegistry& r, TU
     completer->setWidget(edURL->lineEdit());
     connect(edURL->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& text) {
         completions->setStringList(Completions(text));
-        if (completions->rowCount() > 0)
+        if (completions->rowCount() > 0) {
             completer->complete();
-        else
+            // No suggestion is picked until the user moves into the list: Enter sends the
+            // text as typed (the completer would otherwise take its first row).
+            completer->popup()->setCurrentIndex(QModelIndex());
+        } else
             completer->popup()->hide();
     });
     // One key press can raise several of these (the suggestion list's choice, the line's
@@ -172,7 +178,7 @@ void TNavigation::ConnectBrowser(TEmbeddedWB* wb, bool firstTab) {
     connect(wb, &TEmbeddedWB::BeforeNavigate2, this, [this](const QUrl&, bool, bool&) { ToolBtnStop->setEnabled(true); });
     connect(wb, &TEmbeddedWB::NavigateComplete2, this, [this, wb](const QUrl&) {
         if (isActive(wb))
-            edURL->setEditText(wb->LocationURL());
+            ShowAddress(wb->LocationURL());
         ShowSecurityState();
     });
     connect(wb, &TEmbeddedWB::PropertyChange, this, &TNavigation::UpdateStopButton);
@@ -188,8 +194,12 @@ void TNavigation::btnGoClick() {
     const QString text = edURL->currentText().trimmed();
     if (!text.isEmpty()) {
         if (QPointer<TEmbeddedWB> wb = tabs.ActiveBrowser()) {
+            const QPointer<QWidget> before = QApplication::focusWidget();
             wb->Go(text);
-            if (wb)
+            // The page takes the keyboard, unless the user has moved on while it loaded
+            // (another tab, another box): a page in a tab behind must not take the keys.
+            if (wb && TTabSet::BrowserOf(tabs.PageControl->currentWidget()) == wb &&
+                QApplication::focusWidget() == before)
                 wb->FocusDocument();
         }
     }
@@ -206,7 +216,18 @@ bool TNavigation::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
+void TNavigation::ShowAddress(const QString& address) {
+    QLineEdit* line = edURL->lineEdit();
+    if (line->hasFocus() && line->isModified())
+        return; // an address being typed is not replaced under the user's keys
+    edURL->setEditText(address);
+    if (line->hasFocus())
+        line->selectAll(); // typing replaces the address shown
+}
+
 void TNavigation::requestUrlSelected() {
+    // The text is sent: from now on the pages' addresses may replace it.
+    edURL->lineEdit()->setModified(false);
     if (urlSelectedPending)
         return;
     urlSelectedPending = true;
@@ -224,18 +245,28 @@ void TNavigation::edURLUrlSelected() {
     if (text.isEmpty())
         return;
     typed->Add(text);
-    const QString shown = edURL->currentText();
     ReloadTypedList();
-    edURL->setEditText(shown);
 }
 
 void TNavigation::ReloadTypedList() {
-    const QString text = edURL->currentText();
+    // What the box shows stays as it is, with its selection: the user may be typing in
+    // it (this runs when a page sent earlier has finished).
+    QLineEdit* line = edURL->lineEdit();
+    const QString text = line->text();
+    const int cursor = line->cursorPosition();
+    const int selectionStart = line->selectionStart();
+    const qsizetype selectionLength = line->selectedText().size();
+    const bool modified = line->isModified();
     edURL->blockSignals(true);
     edURL->clear();
     edURL->addItems(typed->Load());
     edURL->setCurrentIndex(-1);
     edURL->setEditText(text);
+    if (selectionStart >= 0)
+        line->setSelection(selectionStart, int(selectionLength));
+    else
+        line->setCursorPosition(cursor);
+    line->setModified(modified);
     edURL->blockSignals(false);
 }
 
@@ -311,12 +342,33 @@ void TNavigation::HomeBtnClick() {
 }
 
 void TNavigation::NewPageBtnClick() {
-    tabs.NewPageClick();
-    edURL->setFocus(Qt::OtherFocusReason);
-    // The new page's view takes the focus when it is first shown; the box takes it back.
-    QMetaObject::invokeMethod(this, [this] {
+    // Keys typed while the new tab loads its blank page go to the address box: the box
+    // takes the focus as soon as the tab is in front (after the switch gave it to the
+    // page), before anything is typed, not only when the wait is over.
+    auto early = std::make_shared<QMetaObject::Connection>();
+    *early = connect(tabs.PageControl, &QTabWidget::currentChanged, this, [this, early] {
+        disconnect(*early);
         edURL->setFocus(Qt::OtherFocusReason);
+        edURL->lineEdit()->setModified(false);
         edURL->lineEdit()->selectAll();
+    });
+    QPointer<QWidget> tab = tabs.NewPageClick();
+    disconnect(*early);
+    // An address typed and sent during the wait has been opened already: that page keeps
+    // its caption, and the keyboard stays where the user has put it.
+    TEmbeddedWB* wb = TTabSet::BrowserOf(tab);
+    const QString shown = wb ? wb->LocationURL() : QString();
+    if (!wb || tabs.PageControl->currentWidget() != tab ||
+        (!shown.isEmpty() && shown != QLatin1String("about:blank")))
+        return;
+    if (!edURL->lineEdit()->hasFocus())
+        edURL->setFocus(Qt::OtherFocusReason);
+    // The new page's view may take the focus when it is first shown; the box takes it
+    // back, keeping what has been typed into it meanwhile.
+    QMetaObject::invokeMethod(this, [this, tab] {
+        QWidget* focus = QApplication::focusWidget();
+        if (tab && focus && tab->isAncestorOf(focus))
+            edURL->setFocus(Qt::OtherFocusReason);
     }, Qt::QueuedConnection);
     IETravelLog1.SetEmbeddedWB(tabs.ActiveBrowser());
     window->setWindowTitle(QStringLiteral("Blank Page"));
@@ -375,7 +427,7 @@ void TNavigation::titleChange(TEmbeddedWB* wb, const QString& text) {
     if (!isActive(wb))
         return;
     window->setWindowTitle(DocumentTitle());
-    edURL->setEditText(wb->LocationURL());
+    ShowAddress(wb->LocationURL());
     statusBar.SetPanelText(2, text);
     ShowSecurityState();
 }

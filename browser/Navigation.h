@@ -72,6 +72,8 @@ public:
 
     QString DocumentTitle();
     void ShowSecurityState();
+    // Shows a page's address in the address box, unless the user is typing one there.
+    void ShowAddress(const QString& address);
     void UpdateStopButton();
     // The address box's list: the typed addresses, most recent first.
     void ReloadTypedList();

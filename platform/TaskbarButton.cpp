@@ -68,13 +68,18 @@ void apply(QWidget* window) {
     xcb_flush(c);
 }
 
-// Sets the state again each time the window is shown: window managers drop it on unmap.
+// Sets the state again each time the window is shown (window managers drop it on unmap)
+// and each time the toolkit makes a new native window for it (the first page view of a
+// shown window does that): the new window starts without the state.
 class ShowWatcher : public QObject {
 public:
     using QObject::QObject;
     bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* window = static_cast<QWidget*>(watched);
         if (event->type() == QEvent::Show)
-            apply(static_cast<QWidget*>(watched));
+            apply(window);
+        else if (event->type() == QEvent::WinIdChange && window->isVisible())
+            QMetaObject::invokeMethod(this, [window] { apply(window); }, Qt::QueuedConnection);
         return false;
     }
 };

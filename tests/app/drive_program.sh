@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Drives the real program under its own X server with a window manager, as a user:
 # an address typed into the address box and sent with Enter, Ctrl+T, typing into the
-# new tab, Ctrl+Tab and Ctrl+Shift+Tab, Exit; then a second start opens the address
-# typed last. Usage: drive_program.sh PROGRAM SOURCE_DIR
+# new tab, Ctrl+Tab and Ctrl+Shift+Tab, the find dialog and the exit question closed with
+# keys (the keyboard comes back), Exit; then a second start opens the address typed last. Usage: drive_program.sh PROGRAM SOURCE_DIR
 set -euo pipefail
 program=$1
 source=$2
@@ -59,8 +59,13 @@ start() {
     sleep 0.1
   done
   [[ -n "$win" ]] || { echo "FAIL: no main window" >&2; cat "$work/out.log" >&2; exit 1; }
-  xdotool windowactivate --sync "$win" 2>/dev/null || true
-  sleep 1
+  # No activation by hand: the program takes the keyboard when it starts.
+  for _ in $(seq 1 200); do
+    [[ "$(xdotool getwindowfocus 2>/dev/null)" == "$win" ]] && break
+    sleep 0.1
+  done
+  [[ "$(xdotool getwindowfocus 2>/dev/null)" == "$win" ]] || { echo "FAIL: the window has no keyboard focus" >&2; exit 1; }
+  sleep 0.5
 }
 quit() {
   # Close the window, then Yes in "Are you sure to Exit?".
@@ -81,6 +86,11 @@ xdotool key --clearmodifiers ctrl+l
 xdotool type --delay 20 "$base/a.html"
 xdotool key Return
 wait_title "Page A"
+# No taskbar button, also after the first page (its view makes a new native window).
+xprop -id "$win" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR || {
+  echo "FAIL: the window shows a taskbar button: $(xprop -id "$win" _NET_WM_STATE)" >&2
+  exit 1
+}
 xdotool key --clearmodifiers ctrl+t
 sleep 1
 xdotool type --delay 20 "$base/c.html"
@@ -91,10 +101,44 @@ wait_title "Page A"
 xdotool key --clearmodifiers ctrl+shift+Tab
 wait_title "Page C"
 [[ -n "${SHOTS:-}" ]] && import -window root "$SHOTS/drive-two-tabs.png"
+
+# A dialog closed with the keyboard gives the keyboard back to the window: the window
+# shows no taskbar button, and openbox would leave the focus with nobody.
+focused_name() { xdotool getwindowname "$(xdotool getwindowfocus 2>/dev/null)" 2>/dev/null || true; }
+wait_focus() {
+  for _ in $(seq 1 200); do
+    [[ "$(focused_name)" == $1* ]] && return 0
+    sleep 0.1
+  done
+  echo "FAIL: the keyboard is with '$(focused_name)', expected '$1'" >&2
+  exit 1
+}
+xdotool key --clearmodifiers ctrl+f
+wait_focus "Find"
+xdotool key Escape
+wait_focus "Page C"
+sleep 0.5
+xdotool key --clearmodifiers ctrl+l
+xdotool type --delay 20 "$base/b.html"
+xdotool key Return
+wait_title "Page B"
+# "Are you sure to Exit?" answered No: the keys still reach the window.
+xdotool key alt+F4
+wait_focus "Yes or No"
+xdotool key n
+wait_focus "Page B"
+xdotool key --clearmodifiers ctrl+l
+xdotool type --delay 20 "$base/c.html"
+xdotool key Return
+wait_title "Page C"
 quit
 
-# The next start opens the address typed last.
+# The next start opens the address typed last, and takes the keyboard.
 start
 wait_title "Page C"
+xdotool key --clearmodifiers ctrl+l
+xdotool type --delay 20 "$base/a.html"
+xdotool key Return
+wait_title "Page A"
 quit
 echo "PASS"

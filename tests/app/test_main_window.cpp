@@ -167,6 +167,34 @@ private slots:
         QVERIFY(nav().Completions(QStringLiteral("untitled")).contains(url("untitled.html")));
     }
 
+    // Enter sends the address as typed, also while suggestions show that contain it;
+    // the keys go where a user's go (the open suggestion list takes them first).
+    void enterSendsTheTypedAddressNotASuggestion() {
+        resetTabs();
+        TTypedUrls(*registry).Add(url("a.html?longer"));
+        nav().ReloadTypedList();
+        activate();
+        QWidget* line = nav().edURL->lineEdit();
+        QTest::mouseClick(line, Qt::LeftButton, {}, line->rect().center());
+        QTest::keyClick(w->windowHandle(), Qt::Key_A, Qt::ControlModifier);
+        for (QChar c : url("a.html"))
+            QTest::keyClick(w->windowHandle(), c.toLatin1());
+        QTRY_VERIFY(QApplication::activePopupWidget()); // the suggestions
+        QCOMPARE(nav().edURL->currentText(), url("a.html"));
+        QTest::keyClick(w->windowHandle(), Qt::Key_Return);
+        QTRY_COMPARE(tabs().WebBrowser1->LocationURL(), url("a.html"));
+        QTRY_COMPARE(TTypedUrls(*registry).Load().value(0), url("a.html"));
+        // Down then Enter picks the suggestion.
+        QTest::mouseClick(line, Qt::LeftButton, {}, line->rect().center());
+        QTest::keyClick(w->windowHandle(), Qt::Key_A, Qt::ControlModifier);
+        for (QChar c : QStringLiteral("longer"))
+            QTest::keyClick(w->windowHandle(), c.toLatin1());
+        QTRY_VERIFY(QApplication::activePopupWidget());
+        QTest::keyClick(w->windowHandle(), Qt::Key_Down);
+        QTest::keyClick(w->windowHandle(), Qt::Key_Return);
+        QTRY_COMPARE(tabs().WebBrowser1->LocationURL(), url("a.html?longer"));
+    }
+
     void goWithEmptyAddressStays() {
         const QString before = tabs().WebBrowser1->LocationURL();
         nav().edURL->setEditText(QString());
@@ -312,6 +340,29 @@ private slots:
         // The first tab stays.
         press(Qt::Key_W, Qt::ControlModifier);
         QCOMPARE(pc()->count(), 1);
+    }
+
+    // A page still loading after its title has come keeps the keyboard where the user
+    // has moved it: Ctrl+T pressed then leaves the keys with the new tab's address box,
+    // not with the page of the tab behind when its load ends.
+    void keyboardStaysWithTheTabInFront() {
+        resetTabs();
+        bool pressed = false;
+        auto once = connect(tabs().WebBrowser1, &TEmbeddedWB::TitleChange, this, [&](const QString& title) {
+            if (title != QLatin1String("Slow Picture") || pressed)
+                return;
+            pressed = true;
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_T, Qt::ControlModifier);
+        });
+        type(url("slowpicture.html")); // its picture comes in four seconds
+        QTRY_VERIFY(pressed);
+        QTRY_VERIFY_WITH_TIMEOUT(!tabs().WebBrowser1->Busy(), 20000);
+        disconnect(once);
+        QCOMPARE(pc()->count(), 2);
+        QCOMPARE(pc()->currentIndex(), 1);
+        QTRY_VERIFY(nav().edURL->lineEdit()->hasFocus());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("typed"));
+        QCOMPARE(nav().edURL->currentText(), QStringLiteral("typed"));
     }
 
     // The load gauge shows the load of the tab in front: hidden on an idle tab, back
