@@ -6,7 +6,9 @@
 #include "platform/ErrorReport.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
+#include "platform/IniFile.h"
 #include "platform/Registry.h"
+#include "platform/ScreenCapture.h"
 #include "platform/Shell.h"
 #include "systools/About.h"
 #include "systools/LaunchTable.h"
@@ -16,12 +18,9 @@
 #include "components/webcopy/WebCopy.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QImage>
-#include <QPixmap>
 #include <QScreen>
 #include <QInputDialog>
 #include <QMenu>
@@ -36,6 +35,7 @@
 const QString TSystemTools::ProductPage = QStringLiteral("https://quillmoor.example/");
 const QString TSystemTools::FeedbackAddress = QStringLiteral("feedback@quillmoor.example");
 const QString TSystemTools::WindowsUpdateHost = QStringLiteral("update.microsoft.com");
+const QString TSystemTools::DefaultUpdateUrl = QStringLiteral("https://quillmoor.example/update/Quillmoor.zip");
 
 
 namespace {
@@ -67,7 +67,6 @@ TSystemTools::TSystemTools(QWidget* w, TMainMenu& menu, TRegistry& r, TTabSet& t
                                             QStringLiteral("Bitmap (*.bmp)"));
     };
     WebCopy1 = new TWebCopy(this);
-    UpdateUrl = QStringLiteral("https://quillmoor.example/update/Quillmoor.zip");
     UpdateFileDate = QDateTime(QDate(2006, 11, 8), QTime(0, 0), Qt::UTC);
     DownloadFolder = SpecialFolderPath(SpecialFolder::Downloads);
     if (DownloadFolder.isEmpty())
@@ -264,8 +263,8 @@ void TSystemTools::License1Click() { OpenHelpText(QStringLiteral("License.txt"))
 
 void TSystemTools::SaveScreenToFile1Click() {
     // The whole screen first, then the dialog (which would otherwise be in the picture).
-    QScreen* screen = window && window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-    const QPixmap shot = screen ? screen->grabWindow(0) : QPixmap();
+    const QImage shot =
+        CaptureScreen(window && window->screen() ? window->screen() : QGuiApplication::primaryScreen());
     if (shot.isNull()) {
         ErrorReport(QStringLiteral("Nothing could be captured from the screen."));
         return;
@@ -277,15 +276,8 @@ void TSystemTools::SaveScreenToFile1Click() {
         return;
     if (!file.endsWith(QLatin1String(".bmp"), Qt::CaseInsensitive))
         file += QStringLiteral(".bmp");
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    if (!shot.toImage().save(&buffer, "BMP")) {
-        ErrorReport(QStringLiteral("The screen picture could not be encoded."));
-        return;
-    }
     try {
-        SaveFileAtomically(file, data);
+        SaveBitmapFile(file, shot);
     } catch (const Exception& e) {
         ErrorReport(e.Message);
     }
@@ -318,6 +310,14 @@ void TSystemTools::DesktopIcons1Click() {
     RefreshDesktopMarks();
 }
 
+QString TSystemTools::UpdateUrl() const {
+    const QString configured =
+        TIniFile(exeDir + QStringLiteral("/Mail.ini"))
+            .ReadString(QStringLiteral("Update"), QStringLiteral("Url"), QString())
+            .trimmed();
+    return configured.isEmpty() ? DefaultUpdateUrl : configured;
+}
+
 // One download at a time: while one runs, a second click brings its window forward.
 void TSystemTools::CheckforUpdate1Click() {
     if (WebCopy1->IsBusy() && updateDialog) {
@@ -326,8 +326,11 @@ void TSystemTools::CheckforUpdate1Click() {
         updateDialog->activateWindow();
         return;
     }
-    if (!WebCopy1->Start({UpdateUrl, DownloadFolder, true, UpdateFileDate})) {
-        ErrorReport(QStringLiteral("The update download could not start (%1).").arg(UpdateUrl));
+    const QString address = UpdateUrl();
+    if (!WebCopy1->Start({address, DownloadFolder, true, UpdateFileDate})) {
+        ErrorReport(QStringLiteral("The update address \"%1\" is not an http or https address of a file "
+                                   "(\"Mail.ini\", section \"Update\", key \"Url\").")
+                        .arg(address));
         return;
     }
     delete updateDialog.data();

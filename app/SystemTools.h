@@ -46,8 +46,10 @@ public:
     void SaveScreenToFile1Click();
     void HideTaskBar1Click();
     void CheckforUpdate1Click();
-    // The update archive, the date of the copy in hand, and where downloads go.
-    QString UpdateUrl;
+    // The update archive: "Mail.ini" section "Update" key "Url", read at each check;
+    // DefaultUpdateUrl when missing. The date of the copy in hand, and where downloads go.
+    static const QString DefaultUpdateUrl;
+    QString UpdateUrl() const;
     QDateTime UpdateFileDate;
     QString DownloadFolder;
     TWebCopy* WebCopy1;

@@ -8,6 +8,7 @@
 #include "browser/TabSet.h"
 #include "components/urlhistory/UrlHistory.h"
 #include "ftp/ftp.h"
+#include "platform/IniFile.h"
 #include "platform/Registry.h"
 #include "systools/About.h"
 #include "systools/LaunchTable.h"
@@ -226,13 +227,18 @@ void TestMyPC::systemCommands() {
         QVERIFY(reports.takeFirst().contains(QStringLiteral("License.txt")));
     }
 
-    // "Check for Update" from the tab menu is the Help menu's entry.
-    tools->UpdateUrl = QStringLiteral("http://127.0.0.1:9/"); // names no file: refused at once
+    // The update address is a setting of "Mail.ini"; the maker's address when missing.
+    QCOMPARE(tools->UpdateUrl(), TSystemTools::DefaultUpdateUrl);
+    TIniFile(p("Mail.ini")).WriteString(u"Update"_s, u"Url"_s, u" http://127.0.0.1:9/ "_s);
+    QCOMPARE(tools->UpdateUrl(), u"http://127.0.0.1:9/"_s);
+    // "Check for Update" from the tab menu is the Help menu's entry; an address that names
+    // no file is refused at once, naming the setting.
     entry(QStringLiteral("Help"), QStringLiteral("Check for Update"))->trigger();
     entry(QStringLiteral("Tab"), QStringLiteral("Check for Update"))->trigger();
     QCOMPARE(reports.size(), 2);
     QCOMPARE(reports[0], reports[1]);
-    QVERIFY(reports[0].contains(QStringLiteral("could not start")));
+    QVERIFY2(reports[0].contains(u"\"http://127.0.0.1:9/\""_s) && reports[0].contains(u"\"Update\""_s),
+             qPrintable(reports[0]));
     reports.clear();
 
     // The screen picture: a BMP under the chosen name (suffix added), or a clear error.
