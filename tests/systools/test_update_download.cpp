@@ -108,15 +108,23 @@ void TestUpdateDownload::dialog() {
     QVERIFY(copy.Start({http.Url(u"/__dated/%1/Quillmoor.zip"_s.arg(QDateTime::currentSecsSinceEpoch())),
                         target.path(), true, fileDate}));
     TWebCopyDialog dialog(copy);
+    QStringList opened;
+    dialog.OpenFolder = [&](const QString& folder) {
+        opened << folder;
+        return true;
+    };
     dialog.show();
     QCOMPARE(dialog.windowTitle(), u"Downloading"_s);
     QVERIFY(!dialog.CloseButton->isEnabled());
+    QVERIFY(!dialog.OpenFolderButton->isEnabled());
     QTRY_COMPARE_WITH_TIMEOUT(dialog.StateLabel->text(), u"completed"_s, 30000);
     QVERIFY(dialog.CloseButton->isEnabled());
     QVERIFY(!dialog.CancelButton->isEnabled());
     QCOMPARE(dialog.FileLabel->text(), u"Quillmoor.zip  200004 of 200004 bytes"_s);
     QCOMPARE(dialog.Gauge->value(), dialog.Gauge->maximum());
     QCOMPARE(TWebCopyDialog::RateText(2048), u"2.0 KB/s"_s);
+    QTest::mouseClick(dialog.OpenFolderButton, Qt::LeftButton);
+    QCOMPARE(opened, QStringList{target.path()});
     QTest::mouseClick(dialog.CloseButton, Qt::LeftButton);
     QVERIFY(!dialog.isVisible());
 }
@@ -125,9 +133,15 @@ void TestUpdateDownload::dialog() {
 void TestUpdateDownload::dialogCancel() {
     QTemporaryDir target;
     TWebCopy copy;
-    QVERIFY(copy.Start({http.Url(u"/__stall/3000/Quillmoor.zip"_s), target.path(), false, {}}));
+    const QString longPath = u"/__stall/3000/"_s + QString(300, u'd') + u"/Quillmoor.zip"_s;
+    QVERIFY(copy.Start({http.Url(longPath), target.path(), false, {}}));
     TWebCopyDialog dialog(copy);
     dialog.show();
+    // A long address is shortened in the middle to fit; the whole of it is the tip.
+    QCOMPARE(dialog.FromLabel->toolTip(), copy.Url());
+    QVERIFY(dialog.FromLabel->text().endsWith(u"Quillmoor.zip"_s));
+    QVERIFY(dialog.FromLabel->text().contains(u"…"_s));
+    QVERIFY(dialog.width() < 800);
     QTRY_COMPARE_WITH_TIMEOUT(dialog.FileLabel->text(), u"Quillmoor.zip  3000 of 1048576 bytes"_s, 30000);
     QVERIFY(dialog.CancelButton->isEnabled());
     QTest::mouseClick(dialog.CancelButton, Qt::LeftButton);
