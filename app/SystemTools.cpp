@@ -320,21 +320,21 @@ QString TSystemTools::UpdateUrl() const {
 
 // One download at a time: while one runs, a second click brings its window forward.
 void TSystemTools::CheckforUpdate1Click() {
-    if (WebCopy1->IsBusy() && updateDialog) {
-        updateDialog->show();
-        updateDialog->raise();
-        updateDialog->activateWindow();
-        return;
+    if (!WebCopy1->IsBusy()) {
+        const QString address = UpdateUrl();
+        if (!WebCopy1->Start({address, DownloadFolder, true, UpdateFileDate})) {
+            ErrorReport(QStringLiteral("The update address \"%1\" is not an http or https address of a file "
+                                       "(\"Mail.ini\", section \"Update\", key \"Url\").")
+                            .arg(address));
+            return;
+        }
+        delete updateDialog.data(); // the window of an earlier download
     }
-    const QString address = UpdateUrl();
-    if (!WebCopy1->Start({address, DownloadFolder, true, UpdateFileDate})) {
-        ErrorReport(QStringLiteral("The update address \"%1\" is not an http or https address of a file "
-                                   "(\"Mail.ini\", section \"Update\", key \"Url\").")
-                        .arg(address));
-        return;
+    if (!updateDialog) {
+        updateDialog = new TWebCopyDialog(*WebCopy1, window);
+        updateDialog->setAttribute(Qt::WA_DeleteOnClose);
     }
-    delete updateDialog.data();
-    updateDialog = new TWebCopyDialog(*WebCopy1, window);
-    updateDialog->setAttribute(Qt::WA_DeleteOnClose);
     updateDialog->show();
+    updateDialog->raise();
+    updateDialog->activateWindow();
 }

@@ -62,6 +62,12 @@ TWebCopyDialog::TWebCopyDialog(TWebCopy& c, QWidget* parent)
     connect(&copy, &TWebCopy::Finished, this, &TWebCopyDialog::finished);
 }
 
+void TWebCopyDialog::reject() {
+    if (copy.IsBusy())
+        copy.Cancel();
+    QDialog::reject();
+}
+
 // Long addresses and paths are shortened in the middle to the row's width; the whole
 // text is the tip.
 void TWebCopyDialog::SetElided(QLabel* label, const QString& text) {

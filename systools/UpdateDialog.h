@@ -1,7 +1,7 @@
 #pragma once
 // The "Downloading" window of the update download: the file, bytes of total, where from
 // and to, a gauge, the transfer rate and the elapsed time; Cancel stops the download,
-// Close closes the window once it has ended; "Open folder" shows the downloaded file's
+// Close closes the window once it has ended (closing it earlier cancels); "Open folder" shows the downloaded file's
 // folder once it is complete. Stays on top.
 #include <QDialog>
 #include <QElapsedTimer>
@@ -28,6 +28,9 @@ public:
 
     // Rate text for bytes per second: "12.3 KB/s".
     static QString RateText(double bytesPerSecond);
+
+    // Closing the window (its close button, Escape) while the download runs cancels it.
+    void reject() override;
 
 private:
     void showProgress(qint64 done, qint64 total);
