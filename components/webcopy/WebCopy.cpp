@@ -21,7 +21,17 @@ QString CheckZip(const QString& path) {
 } // namespace
 
 TWebCopy::TWebCopy(QObject* parent) : QObject(parent), http(new THttpClient(this)) {
-    connect(http, &THttpClient::Progress, this, &TWebCopy::Progress);
+    // Progress counts the file only: not the body of an error page or of a redirect.
+    connect(http, &THttpClient::HeaderData, this, [this](const QString& line) {
+        if (line.startsWith(QLatin1String("HTTP/"))) {
+            const int status = line.section(u' ', 1, 1).toInt();
+            bodyIsFile = status >= 200 && status <= 299;
+        }
+    });
+    connect(http, &THttpClient::Progress, this, [this](qint64 done, qint64 total) {
+        if (bodyIsFile)
+            emit Progress(done, total);
+    });
     connect(http, &THttpClient::RequestDone, this, &TWebCopy::requestDone);
 }
 
@@ -60,6 +70,7 @@ bool TWebCopy::Start(const TWebCopyJob& job) {
     rq.CheckFile = CheckZip;
     if (job.CopyNewerOnly && job.FileDate.isValid())
         rq.IfModifiedSince = job.FileDate;
+    bodyIsFile = false;
     http->Start(rq);
     return true;
 }

@@ -46,4 +46,5 @@ private:
     void requestDone();
     THttpClient* http;
     QString target, url;
+    bool bodyIsFile = false; // the response now coming is the file (2xx)
 };

@@ -67,8 +67,14 @@ void TestUpdateDownload::outcomes() {
     QTemporaryDir target;
     TWebCopy copy;
     QSignalSpy finished(&copy, &TWebCopy::Finished);
+    QSignalSpy progress(&copy, &TWebCopy::Progress);
     QVERIFY(copy.Start({http.Url(path), target.path(), true, fileDate}));
     QVERIFY(finished.wait(30000));
+    // Progress counts the file's bytes, never those of an error page.
+    if (state == int(TWebCopy::State::NotNewer) || path.startsWith(u"/gone"_s))
+        QCOMPARE(progress.size(), 0);
+    else
+        QVERIFY(progress.size() > 0);
     QCOMPARE(finished.first().at(0).value<TWebCopy::State>(), TWebCopy::State(state));
     QVERIFY2(finished.first().at(1).toString().contains(error), qPrintable(finished.first().at(1).toString()));
     // Never a half file: only a whole, checked archive stays, under the address's name.
