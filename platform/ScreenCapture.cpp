@@ -4,12 +4,19 @@
 #include "platform/Files.h"
 
 #include <QBuffer>
+#include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
 
 QImage CaptureScreen(QScreen* screen) {
     if (!screen)
         return {};
+    // A menu that has just closed (the command's own) still shows until the windows under
+    // it have repainted: let the window system report what it uncovered, and repaint.
+    for (int round = 0; round < 3; ++round) {
+        QGuiApplication::sync();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
     // Window 0 is the whole screen: X11 reads the root window; platforms that cannot
     // read the screen (Qt's minimal platform, for one) answer with a null picture.
     const QPixmap shot = screen->grabWindow(0);

@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QGuiApplication>
 #include <QImageReader>
+#include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -101,6 +102,22 @@ void TestScreenCapture::capture() {
     QCOMPARE(header.left(2), QByteArray("BM"));
     QCOMPARE(qint64(qFromLittleEndian<quint32>(header.constData() + 2)), written.size());
     QCOMPARE(QDir(dir.filePath(u"shots"_s)).entryList(QDir::Files | QDir::Hidden), QStringList{u"picture.bmp"_s});
+
+    // Chosen from its menu, opened over the square: the closed menu is not in the picture.
+    QMenu* toolsMenu = menu->Menu(u"Tools"_s);
+    toolsMenu->popup(QPoint(150, 120) / screen->devicePixelRatio());
+    QVERIFY(QTest::qWaitForWindowExposed(toolsMenu, 20000));
+    const QRect entry = toolsMenu->actionGeometry(saveScreen());
+    QVERIFY(entry.isValid());
+    QVERIFY(QFile::remove(target));
+    QTest::mouseClick(toolsMenu, Qt::LeftButton, {}, entry.center());
+    QTRY_VERIFY_WITH_TIMEOUT(!toolsMenu->isVisible(), 10000);
+    QVERIFY(QFileInfo::exists(target));
+    const QImage withoutMenu = QImageReader(target).read();
+    for (const QPoint& at : {QPoint(152, 122), QPoint(200, 150), entry.center() + QPoint(150, 120)})
+        if (QRect(150, 120, 200, 100).contains(at))
+            QCOMPARE(withoutMenu.pixelColor(at * screen->devicePixelRatio()), QColor(0x12, 0xc4, 0x56));
+    QCOMPARE(reports, QStringList());
 
     // Cancel in the dialog writes nothing.
     QVERIFY(QFile::remove(target));
