@@ -57,7 +57,7 @@ QByteArray FormatCookieLine(const QNetworkCookie& c) {
     line += domain + '\t' + (domain.startsWith('.') ? "TRUE" : "FALSE") + '\t' + path + '\t' +
             (c.isSecure() ? "TRUE" : "FALSE") + '\t' + QByteArray::number(c.expirationDate().toSecsSinceEpoch()) + '\t' +
             c.name() + '\t' + c.value();
-    return line;
+    return line.size() <= MaxCookieLineBytes ? line : QByteArray();
 }
 
 QByteArray FormatCookieFile(const QList<QNetworkCookie>& cookies) {
@@ -78,6 +78,7 @@ TCookieFileContent ParseCookieFile(const QByteArray& text, const QDateTime& now)
     for (QByteArray line : bounded.split('\n')) {
         if (line.endsWith('\r'))
             line.chop(1);
+        const bool tooLong = line.size() > MaxCookieLineBytes;
         bool httpOnly = false;
         if (line.startsWith(HttpOnlyPrefix)) {
             httpOnly = true;
@@ -86,7 +87,7 @@ TCookieFileContent ParseCookieFile(const QByteArray& text, const QDateTime& now)
             continue;
         }
         const QByteArrayList f = line.split('\t');
-        bool ok = f.size() == 7 && line.size() <= MaxCookieLineBytes && !f[0].isEmpty() &&
+        bool ok = f.size() == 7 && !tooLong && !f[0].isEmpty() &&
                   out.Cookies.size() < MaxCookiesPerFile;
         const qint64 expiry = ok ? f[4].toLongLong(&ok) : 0;
         if (!ok || (f[3] != "TRUE" && f[3] != "FALSE") || (f[1] != "TRUE" && f[1] != "FALSE")) {

@@ -27,7 +27,8 @@ QString CookieFileName(const QString& site);
 QString SiteOfFileName(const QString& fileName);
 
 // One line, without the line end; empty when the cookie cannot be written as a line
-// (a tab, line end or NUL in a field, no domain, or a session cookie).
+// (a tab, line end or NUL in a field, no domain, a session cookie, longer than
+// MaxCookieLineBytes).
 QByteArray FormatCookieLine(const QNetworkCookie& cookie);
 // The whole file: a header comment and one line per cookie, in the given order.
 QByteArray FormatCookieFile(const QList<QNetworkCookie>& cookies);
