@@ -158,7 +158,10 @@ void TCookiePanel::DelBtnClick() {
     QListWidgetItem* item = ListBox2->currentItem();
     if (!item || !item->isSelected() || listedFolder.isEmpty())
         return;
-    const QString path = listedFolder + QLatin1Char('/') + item->text();
+    // The delete may refill the list (the mirror reports the change): the row is found
+    // again by its name afterwards.
+    const QString name = item->text();
+    const QString path = listedFolder + QLatin1Char('/') + name;
     QString error;
     if (host.DeleteCookieFile) {
         error = host.DeleteCookieFile(path);
@@ -172,7 +175,8 @@ void TCookiePanel::DelBtnClick() {
         Prompts.Warn(host.Window, QStringLiteral("Delete"), error);
         return;
     }
-    delete ListBox2->takeItem(ListBox2->row(item));
+    for (QListWidgetItem* row : ListBox2->findItems(name, Qt::MatchExactly))
+        delete ListBox2->takeItem(ListBox2->row(row));
 }
 
 void TCookiePanel::tsCookiesShow() { Refresh(); }
