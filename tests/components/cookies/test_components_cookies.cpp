@@ -107,6 +107,12 @@ private slots:
         QVERIFY(mirror.CookiesOf(QStringLiteral("127.0.0.1")).isEmpty());
         mirror.Flush();
         QVERIFY(!QFileInfo::exists(file));
+
+        // The engine's "delete all" (Internet Options) empties the folder as well.
+        load(setUrl({QStringLiteral("again=1; Max-Age=86400; Path=/")}));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(file), 20000);
+        profile->cookieStore()->deleteAllCookies();
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(file), 20000);
     }
 
     // A domain cookie (".quill.test") goes to the domain's file, a host's own cookie to the
