@@ -212,9 +212,14 @@ void TestSystemTools::registration() {
     env.Set("XDG_CONFIG_HOME", home.filePath(u"config"_s));
     env.Set("XDG_CURRENT_DESKTOP", QString());
     env.Set("BROWSER", QString());
-    // An earlier browser, recorded before it is replaced.
+    // An earlier browser, recorded before it is replaced. The desktop only answers with an
+    // entry whose program exists (else it falls back to the machine's own browsers).
+    const QString oldExe = home.filePath(u"apps/old-browser"_s);
+    Write(oldExe, "#!/bin/sh\n");
+    QFile::setPermissions(oldExe, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     Write(home.filePath(u"data/applications/old.desktop"_s),
-          "[Desktop Entry]\nType=Application\nName=Old\nExec=old %u\nMimeType=x-scheme-handler/http;\n");
+          "[Desktop Entry]\nType=Application\nName=Old\nExec=" + oldExe.toUtf8() +
+              " %u\nMimeType=x-scheme-handler/http;\n");
     QVERIFY(QProcess::execute(u"xdg-mime"_s, {u"default"_s, u"old.desktop"_s, u"x-scheme-handler/http"_s}) == 0);
     QCOMPARE(DefaultBrowser::QueryDefault(u"x-scheme-handler/http"_s), u"old.desktop"_s);
 
@@ -227,9 +232,18 @@ void TestSystemTools::registration() {
     DefaultBrowser::Register(exe, classes, user);
     for (const QString& type : DefaultBrowser::HandledTypes())
         QCOMPARE(DefaultBrowser::QueryDefault(type), DefaultBrowser::DesktopFile);
-    // Nothing beyond the three types is taken.
-    QCOMPARE(DefaultBrowser::QueryDefault(u"x-scheme-handler/ftp"_s), QString());
-    QCOMPARE(DefaultBrowser::QueryDefault(u"x-scheme-handler/about"_s), QString());
+    // Nothing beyond the three types is taken (whatever else this machine has installed).
+    QVERIFY(DefaultBrowser::QueryDefault(u"x-scheme-handler/ftp"_s) != DefaultBrowser::DesktopFile);
+    QVERIFY(DefaultBrowser::QueryDefault(u"x-scheme-handler/about"_s) != DefaultBrowser::DesktopFile);
+    QFile choices(home.filePath(u"config/mimeapps.list"_s));
+    QVERIFY(choices.open(QIODevice::ReadOnly));
+    QStringList taken;
+    for (const QByteArray& line : choices.readAll().split('\n'))
+        if (line.contains("quillmoor.desktop"))
+            taken << QString::fromUtf8(line.left(line.indexOf('=')));
+    taken.removeDuplicates(); // [Default Applications] and [Added Associations]
+    taken.sort();
+    QCOMPARE(taken, (QStringList{u"text/html"_s, u"x-scheme-handler/http"_s, u"x-scheme-handler/https"_s}));
     QVERIFY(user.OpenKeyReadOnly(u"\\Software\\Quillmoor\\PreviousHandlers"_s));
     QCOMPARE(user.ReadString(u"x-scheme-handler/http"_s), u"old.desktop"_s);
     // The classes of the Windows registration, binary time included.
