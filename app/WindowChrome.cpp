@@ -2,10 +2,11 @@
 
 #include "app/FrameResizer.h"
 #include "app/MainMenu.h"
-#include "app/ProgramIcon.h"
+#include "platform/ProgramIcon.h"
 #include "browser/TabSet.h"
 #include "components/skin/CaptionBar.h"
 #include "components/skin/SkinEngine.h"
+#include "platform/Paths.h"
 #include "platform/Registry.h"
 
 #include <QAction>
@@ -108,7 +109,7 @@ void TWindowChrome::Default1Click(int skin) {
         menu.Action(QStringLiteral("View"), QStringLiteral("Skins|") + QString::fromLatin1(Skins[i].caption))
             ->setEnabled(int(i) != skin);
     // A missing or empty file keeps the skin in use.
-    bsBusinessSkinForm1->LoadFromFile(exeDir + QLatin1Char('/') + QString::fromLatin1(Skins[size_t(skin)].file));
+    bsBusinessSkinForm1->LoadFromFile(ResourceFile(QString::fromLatin1(Skins[size_t(skin)].file), exeDir));
 }
 
 void TWindowChrome::HideMenu1Click() {

@@ -79,6 +79,11 @@ TEmbeddedWB* TTabSet::createBrowser(QWidget* tab, bool first) {
     wb->BackEnabled = false;
     connect(wb, &TEmbeddedWB::NewWindow2, this,
             [this, wb](TEmbeddedWB*& target, bool& cancel) { onNewWindow(wb, target, cancel); });
+    connect(wb, &QWebEngineView::iconChanged, this, [this, tab = QPointer<QWidget>(tab)] {
+        const int image = TabImage(tab);
+        if (tab && (image == TImageList::FirstTab || image == TImageList::BrowserTab))
+            SetTabImage(tab, image);
+    });
     emit BrowserCreated(wb, first);
     return wb;
 }
@@ -189,8 +194,16 @@ void TTabSet::SetTabImage(QWidget* tab, int imageIndex) {
     const int i = PageControl->indexOf(tab);
     if (i < 0)
         return;
-    PageControl->setTabIcon(i, TImageList::Icon(imageIndex));
+    PageControl->setTabIcon(i, tabIcon(tab, imageIndex));
     tab->setProperty("imageIndex", imageIndex);
+}
+
+QIcon TTabSet::tabIcon(QWidget* tab, int imageIndex) const {
+    // An idle browser tab shows its page's own icon, the program's icon when there is none.
+    if (imageIndex == TImageList::FirstTab || imageIndex == TImageList::BrowserTab)
+        if (TEmbeddedWB* wb = BrowserOf(tab); wb && !wb->icon().isNull())
+            return wb->icon();
+    return TImageList::Icon(imageIndex);
 }
 
 int TTabSet::TabImage(QWidget* tab) const {

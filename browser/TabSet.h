@@ -10,6 +10,7 @@
 #include <QVector>
 #include <functional>
 
+class QIcon;
 class QMenu;
 class QTabWidget;
 class QWidget;
@@ -91,6 +92,7 @@ private:
     void onCurrentChanged(int index);
     void onNewWindow(TEmbeddedWB* opener, TEmbeddedWB*& target, bool& cancel);
     Tool* toolOf(QWidget* tab);
+    QIcon tabIcon(QWidget* tab, int imageIndex) const;
 
     QVector<Tool> tools;
     QPointer<QWidget> lastTab;
