@@ -19,6 +19,18 @@ QWidget* NewSheet() {
     layout->setSpacing(0);
     return sheet;
 }
+
+bool IsIdleBrowserImage(int imageIndex) {
+    return imageIndex == TImageList::FirstTab || imageIndex == TImageList::BrowserTab;
+}
+
+// An idle browser tab shows its page's own icon, the program's icon when there is none.
+QIcon TabIcon(QWidget* tab, int imageIndex) {
+    if (IsIdleBrowserImage(imageIndex))
+        if (TEmbeddedWB* wb = TTabSet::BrowserOf(tab); wb && !wb->icon().isNull())
+            return wb->icon();
+    return TImageList::Icon(imageIndex);
+}
 } // namespace
 
 TTabSet::TTabSet(QWidget* parent) : QObject(parent) {
@@ -80,9 +92,8 @@ TEmbeddedWB* TTabSet::createBrowser(QWidget* tab, bool first) {
     connect(wb, &TEmbeddedWB::NewWindow2, this,
             [this, wb](TEmbeddedWB*& target, bool& cancel) { onNewWindow(wb, target, cancel); });
     connect(wb, &QWebEngineView::iconChanged, this, [this, tab = QPointer<QWidget>(tab)] {
-        const int image = TabImage(tab);
-        if (tab && (image == TImageList::FirstTab || image == TImageList::BrowserTab))
-            SetTabImage(tab, image);
+        if (tab && IsIdleBrowserImage(TabImage(tab)))
+            SetTabImage(tab, TabImage(tab));
     });
     emit BrowserCreated(wb, first);
     return wb;
@@ -194,16 +205,8 @@ void TTabSet::SetTabImage(QWidget* tab, int imageIndex) {
     const int i = PageControl->indexOf(tab);
     if (i < 0)
         return;
-    PageControl->setTabIcon(i, tabIcon(tab, imageIndex));
+    PageControl->setTabIcon(i, TabIcon(tab, imageIndex));
     tab->setProperty("imageIndex", imageIndex);
-}
-
-QIcon TTabSet::tabIcon(QWidget* tab, int imageIndex) const {
-    // An idle browser tab shows its page's own icon, the program's icon when there is none.
-    if (imageIndex == TImageList::FirstTab || imageIndex == TImageList::BrowserTab)
-        if (TEmbeddedWB* wb = BrowserOf(tab); wb && !wb->icon().isNull())
-            return wb->icon();
-    return TImageList::Icon(imageIndex);
 }
 
 int TTabSet::TabImage(QWidget* tab) const {

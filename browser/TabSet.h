@@ -10,7 +10,6 @@
 #include <QVector>
 #include <functional>
 
-class QIcon;
 class QMenu;
 class QTabWidget;
 class QWidget;
@@ -92,7 +91,6 @@ private:
     void onCurrentChanged(int index);
     void onNewWindow(TEmbeddedWB* opener, TEmbeddedWB*& target, bool& cancel);
     Tool* toolOf(QWidget* tab);
-    QIcon tabIcon(QWidget* tab, int imageIndex) const;
 
     QVector<Tool> tools;
     QPointer<QWidget> lastTab;
