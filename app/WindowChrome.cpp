@@ -35,6 +35,7 @@ TWindowChrome::TWindowChrome(QMainWindow& w, TMainMenu& m, TTabSet& t, TRegistry
     window.setWindowFlag(Qt::FramelessWindowHint, true);
     // Without the window manager's frame the edges and corners still resize the window.
     new TFrameResizer(&window);
+    new TKeepMaximized(&window);
     window.setWindowIcon(ProgramIcon());
     bsBusinessSkinForm1 = new TSkinEngine(this);
     CaptionBar = new TCaptionBar(&window);

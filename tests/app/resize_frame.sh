@@ -69,7 +69,16 @@ drag() {
   xdotool mouseup 1
 }
 
-# The window opens maximised; a double click on its caption bar gives it its normal size.
+# The window opens maximised (also for the window manager, and without a taskbar button);
+# a double click on its caption bar gives it its normal size.
+for _ in $(seq 1 100); do
+  xprop -id "$win" _NET_WM_STATE | grep -q _NET_WM_STATE_MAXIMIZED_HORZ && break
+  sleep 0.1
+done
+states=$(xprop -id "$win" _NET_WM_STATE)
+for s in MAXIMIZED_VERT MAXIMIZED_HORZ SKIP_TASKBAR; do
+  [[ "$states" == *_NET_WM_STATE_$s* ]] || fail "not $s at start: $states"
+done
 read -r x y w h <<<"$(geometry)"
 xdotool mousemove "$((x + w / 2))" "$((y + 10))" click --repeat 2 --delay 80 1
 read -r x y w h <<<"$(changed "$x $y $w $h ")"
