@@ -44,28 +44,36 @@ done
 geometry() {
   xdotool getwindowgeometry --shell "$win" | awk -F= '/^(X|Y|WIDTH|HEIGHT)=/ {printf "%s ", $2}'
 }
-# Waits until the geometry differs from $1; prints the new one.
+# Waits until the geometry differs from $1 and has settled; prints it.
 changed() {
-  local now
+  local now last
   for _ in $(seq 1 100); do
     now=$(geometry)
-    [[ "$now" != "$1" ]] && { echo "$now"; return 0; }
+    [[ "$now" != "$1" ]] && break
     sleep 0.1
+  done
+  for _ in $(seq 1 20); do
+    sleep 0.3
+    last=$now
+    now=$(geometry)
+    [[ "$now" == "$last" ]] && break
   done
   echo "$now"
 }
-# Presses at (x, y), drags by (dx, dy) in steps, releases.
+# Presses at (x, y), drags by (dx, dy) in steps, releases. The window manager takes over
+# the drag once the program has seen the press, so the first steps may come before it
+# follows: the checks below ask for the direction and the anchor, not the exact amount.
 drag() {
   local x=$1 y=$2 dx=$3 dy=$4
   xdotool mousemove "$x" "$y"
   sleep 0.3
   xdotool mousedown 1
-  sleep 0.3
-  for i in 1 2 3 4 5; do
-    xdotool mousemove "$((x + dx * i / 5))" "$((y + dy * i / 5))"
-    sleep 0.1
+  sleep 0.5
+  for i in $(seq 1 10); do
+    xdotool mousemove "$((x + dx * i / 10))" "$((y + dy * i / 10))"
+    sleep 0.15
   done
-  sleep 0.3
+  sleep 0.5
   xdotool mouseup 1
 }
 
@@ -91,13 +99,13 @@ read -r x y w h <<<"$(changed "$x $y $w $h ")"
 # The right edge: wider, same height and place.
 drag "$((x + w - 2))" "$((y + h / 2))" 80 0
 read -r x2 y2 w2 h2 <<<"$(changed "$x $y $w $h ")"
-((w2 >= w + 60 && w2 <= w + 100 && h2 == h && x2 == x)) || fail "right edge: $x $y $w $h -> $x2 $y2 $w2 $h2"
+((w2 > w + 20 && w2 <= w + 100 && h2 == h && x2 == x && y2 == y)) || fail "right edge: $x $y $w $h -> $x2 $y2 $w2 $h2"
 x=$x2 y=$y2 w=$w2 h=$h2
 
 # The bottom-right corner: wider and taller.
 drag "$((x + w - 2))" "$((y + h - 2))" 60 50
 read -r x2 y2 w2 h2 <<<"$(changed "$x $y $w $h ")"
-((w2 >= w + 40 && h2 >= h + 30 && x2 == x && y2 == y)) || fail "bottom-right corner: $x $y $w $h -> $x2 $y2 $w2 $h2"
+((w2 > w && h2 > h && x2 == x && y2 == y)) || fail "bottom-right corner: $x $y $w $h -> $x2 $y2 $w2 $h2"
 x=$x2 y=$y2 w=$w2 h=$h2
 
 # The top-left corner: the window grows up and to the left, its far corner stays.
