@@ -7,6 +7,7 @@
 #include "platform/Errors.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
+#include "platform/ProgramIcon.h"
 #include "platform/Registry.h"
 #include "platform/Shell.h"
 #include "systools/About.h"
@@ -193,6 +194,7 @@ void TSystemTools::SetasDefaultBrowser1Click() {
         TRegistry classes(QFileInfo(registry.HiveFile()).path(), RootKey::HKEY_CLASSES_ROOT);
         TRegistry user(QFileInfo(registry.HiveFile()).path(), RootKey::HKEY_CURRENT_USER);
         DefaultBrowser::Register(QCoreApplication::applicationFilePath(), classes, user);
+        InstallUserIcons(); // the entry's icon, for a program that was not installed
         Message(QStringLiteral("Quillmoor is now the default web browser."));
     } catch (const Exception& e) {
         ErrorReport(e.Message);

@@ -4,8 +4,17 @@
 // entry show the same picture.
 #include <QIcon>
 #include <QImage>
+#include <QString>
 
 // The icon at the usual sizes (16 to 256 pixels).
 QIcon ProgramIcon();
 // The icon drawn on a transparent size x size image.
 QImage ProgramIconImage(int size);
+
+// Writes the icon at the theme's sizes as <folder>/hicolor/<n>x<n>/apps/quillmoor.png.
+// Throws EInOutError when a file cannot be written.
+void WriteThemeIcons(const QString& folder);
+// Puts the icon into the user's icon theme ($XDG_DATA_HOME/icons), so that a desktop entry
+// naming "quillmoor" shows it, unless an installed copy is in the desktop's data folders.
+// Returns whether it wrote; throws EInOutError when a file cannot be written.
+bool InstallUserIcons();

@@ -7,9 +7,7 @@
 #include "platform/Files.h"
 #include "platform/ProgramIcon.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
-#include <QDir>
 #include <cstdio>
 
 namespace {
@@ -24,18 +22,7 @@ int main(int argc, char** argv) {
     const QStringList args = app.arguments().mid(1);
     try {
         if (args.size() == 2 && args[0] == QLatin1String("icons")) {
-            for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
-                const QString folder =
-                    QStringLiteral("%1/hicolor/%2x%2/apps").arg(args[1]).arg(size);
-                if (!QDir().mkpath(folder))
-                    throw EInOutError(QStringLiteral("The folder \"%1\" cannot be created.").arg(folder));
-                QByteArray png;
-                QBuffer buffer(&png);
-                buffer.open(QIODevice::WriteOnly);
-                if (!ProgramIconImage(size).save(&buffer, "PNG"))
-                    throw EInOutError(QStringLiteral("The %1 pixel icon could not be encoded.").arg(size));
-                SaveFileAtomically(folder + QStringLiteral("/quillmoor.png"), png);
-            }
+            WriteThemeIcons(args[1]);
             return 0;
         }
         if (args.size() == 3 && args[0] == QLatin1String("entry")) {

@@ -5,6 +5,7 @@
 #include "platform/DefaultBrowser.h"
 #include "platform/Errors.h"
 #include "platform/InstanceChannel.h"
+#include "platform/ProgramIcon.h"
 #include "platform/Registry.h"
 #include "platform/SingleInstance.h"
 #include "systools/LaunchTable.h"
@@ -13,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QSignalSpy>
@@ -283,6 +285,17 @@ void TestSystemTools::registrationUsesTheInstalledEntry() {
     QVERIFY(written.open(QIODevice::ReadOnly));
     QCOMPARE(written.readAll(), DefaultBrowser::DesktopEntry(exe).toUtf8());
     QCOMPARE(DefaultBrowser::QueryDefault(u"x-scheme-handler/https"_s), DefaultBrowser::DesktopFile);
+
+    // The entry's icon: put into the user's theme only while no installed one is there.
+    const QString userIcon = home.filePath(u"data/icons/hicolor/48x48/apps/quillmoor.png"_s);
+    QVERIFY(InstallUserIcons());
+    QImage drawn(userIcon);
+    QCOMPARE(drawn.size(), QSize(48, 48));
+    QVERIFY(QImage(home.filePath(u"data/icons/hicolor/256x256/apps/quillmoor.png"_s)).size() == QSize(256, 256));
+    QFile::remove(userIcon);
+    WriteThemeIcons(home.filePath(u"prefix/share/icons"_s));
+    QVERIFY(!InstallUserIcons());
+    QVERIFY(!QFileInfo::exists(userIcon));
 }
 
 void TestSystemTools::argumentAddress() {
