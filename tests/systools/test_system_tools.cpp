@@ -212,7 +212,6 @@ void TestSystemTools::registration() {
     EnvScope env;
     env.Set("HOME", home.path());
     env.Set("XDG_DATA_HOME", home.filePath(u"data"_s));
-    env.Set("XDG_DATA_DIRS", home.filePath(u"system"_s)); // the machine's browsers stay out
     env.Set("XDG_CONFIG_HOME", home.filePath(u"config"_s));
     // The machine's own applications and defaults stay out of the answers.
     env.Set("XDG_DATA_DIRS", home.filePath(u"system-data"_s));
@@ -261,8 +260,9 @@ void TestSystemTools::registrationUsesTheInstalledEntry() {
     EnvScope env;
     env.Set("HOME", home.path());
     env.Set("XDG_DATA_HOME", home.filePath(u"data"_s));
-    env.Set("XDG_DATA_DIRS", home.filePath(u"prefix/share"_s));
+    env.Set("XDG_DATA_DIRS", home.filePath(u"prefix/share"_s)); // only this "installation"
     env.Set("XDG_CONFIG_HOME", home.filePath(u"config"_s));
+    env.Set("XDG_CONFIG_DIRS", home.filePath(u"system-config"_s));
     env.Set("XDG_CURRENT_DESKTOP", QString());
     env.Set("BROWSER", QString());
     TRegistry classes(home.filePath(u"store"_s), RootKey::HKEY_CLASSES_ROOT);
