@@ -7,6 +7,8 @@
 #include "platform/Errors.h"
 #include "platform/Files.h"
 #include "platform/IniFile.h"
+#include "platform/Paths.h"
+#include "platform/ProgramIcon.h"
 #include "platform/Registry.h"
 #include "platform/ScreenCapture.h"
 #include "platform/Shell.h"
@@ -191,6 +193,7 @@ void TSystemTools::SetasDefaultBrowser1Click() {
         TRegistry classes(QFileInfo(registry.HiveFile()).path(), RootKey::HKEY_CLASSES_ROOT);
         TRegistry user(QFileInfo(registry.HiveFile()).path(), RootKey::HKEY_CURRENT_USER);
         DefaultBrowser::Register(QCoreApplication::applicationFilePath(), classes, user);
+        InstallUserIcons(); // the entry's icon, for a program that was not installed
         Message(QStringLiteral("Quillmoor is now the default web browser."));
     } catch (const Exception& e) {
         ErrorReport(e.Message);
@@ -243,23 +246,18 @@ void TSystemTools::Feedback1Click() {
         ErrorReport(QStringLiteral("No mail program could start a message to %1.").arg(FeedbackAddress));
 }
 
-// The help texts ship beside the program; an installed program has them in its data folder.
+// The help texts ship with the program: beside it, or in its installed data folder.
 void TSystemTools::OpenHelpText(const QString& name) {
-    const QString bin = QCoreApplication::applicationDirPath();
-    for (const QString& dir : QStringList{exeDir, bin, bin + QStringLiteral("/../share/quillmoor")}) {
-        const QString path = QDir(dir).filePath(name);
-        if (QFileInfo::exists(path)) {
-            if (!Open(QDir::cleanPath(path)))
-                ErrorReport(QStringLiteral("No program could open \"%1\".").arg(QDir::cleanPath(path)));
-            return;
-        }
-    }
-    ErrorReport(QStringLiteral("The help text \"%1\" is missing.").arg(name));
+    const QString path = ResourceFile(name, exeDir);
+    if (path.isEmpty())
+        ErrorReport(QStringLiteral("The help text \"%1\" is missing.").arg(name));
+    else if (!Open(path))
+        ErrorReport(QStringLiteral("No program could open \"%1\".").arg(path));
 }
 
-void TSystemTools::echnicalProblem1Click() { OpenHelpText(QStringLiteral("Tech.txt")); }
+void TSystemTools::echnicalProblem1Click() { OpenHelpText(HelpTexts[0]); }
 
-void TSystemTools::License1Click() { OpenHelpText(QStringLiteral("License.txt")); }
+void TSystemTools::License1Click() { OpenHelpText(HelpTexts[1]); }
 
 void TSystemTools::SaveScreenToFile1Click() {
     // The whole screen first, then the dialog (which would otherwise be in the picture).

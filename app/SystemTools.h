@@ -21,6 +21,8 @@ class TSystemTools : public QObject {
 public:
     TSystemTools(QWidget* window, TMainMenu& menu, TRegistry& registry, TTabSet& tabs, const QString& exeDir);
 
+    // The help texts shipped with the program ("Technical Problem", "License").
+    static inline const QStringList HelpTexts{QStringLiteral("Tech.txt"), QStringLiteral("License.txt")};
     // The product's web page and feedback mailbox.
     static const QString ProductPage;
     static const QString FeedbackAddress;

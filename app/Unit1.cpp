@@ -20,6 +20,7 @@
 #include "datamgr/CookiePanel.h"
 #include "nettools/NetTools.h"
 #include "platform/ConnectionState.h"
+#include "platform/DesktopWindows.h"
 #include "platform/HotKeys.h"
 #include "platform/IniFile.h"
 #include "platform/ScreenSaver.h"
@@ -360,9 +361,11 @@ void TfrmQuillmoor::FormShow() {
     Chrome->SetUpToolbars();
     AllowPopUp1Click();
     // A frameless window is maximised by the window manager if there is one; without one
-    // it is given the screen's work area directly.
+    // it is given the screen's work area directly (a geometry set under a manager would
+    // undo its maximising).
     QTimer::singleShot(0, this, [this] {
-        if (isMaximized() && screen() && geometry() != screen()->availableGeometry())
+        if (isMaximized() && !TDesktopWindows::WindowManagerRunning() && screen() &&
+            geometry() != screen()->availableGeometry())
             setGeometry(screen()->availableGeometry());
     });
 }

@@ -1,5 +1,7 @@
 #include "browser/ImageList.h"
 
+#include "platform/ProgramIcon.h"
+
 #include <QApplication>
 #include <QHash>
 #include <QPainter>
@@ -23,18 +25,6 @@ QIcon Drawn(Painter paint) {
         icon.addPixmap(pm);
     }
     return icon;
-}
-
-void Globe(QPainter& p, const QColor& c) {
-    p.setPen(QPen(c.darker(140), 1.1));
-    p.setBrush(c);
-    p.drawEllipse(QRectF(1.5, 1.5, 13, 13));
-    p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(Qt::white, 0.9));
-    p.drawEllipse(QRectF(5, 1.5, 6, 13));
-    p.drawLine(QPointF(1.5, 8), QPointF(14.5, 8));
-    p.drawLine(QPointF(3, 4.8), QPointF(13, 4.8));
-    p.drawLine(QPointF(3, 11.2), QPointF(13, 11.2));
 }
 
 void Spinner(QPainter& p, int phase) {
@@ -116,7 +106,7 @@ QIcon Make(int index) {
     case TImageList::Home: return Standard(QStyle::SP_DirHomeIcon);
     case TImageList::Print: return Standard(QStyle::SP_FileDialogDetailedView);
     case TImageList::Open: return Standard(QStyle::SP_DialogOpenButton);
-    case TImageList::BrowserTab: return Drawn([](QPainter& p) { Globe(p, QColor(70, 140, 220)); });
+    case TImageList::BrowserTab: return ProgramIcon(); // a page without an icon of its own
     case TImageList::UrlHistory: return Drawn(Clock);
     case TImageList::HotKeys: return Standard(QStyle::SP_DesktopIcon);
     case TImageList::NewPage: return Standard(QStyle::SP_FileIcon);
@@ -125,7 +115,7 @@ QIcon Make(int index) {
     case TImageList::MyPC: return Standard(QStyle::SP_ComputerIcon);
     case TImageList::Exit: return Standard(QStyle::SP_DialogCloseButton);
     case TImageList::Email: return Drawn(Envelope);
-    case TImageList::FirstTab: return Drawn([](QPainter& p) { Globe(p, QColor(40, 160, 90)); });
+    case TImageList::FirstTab: return ProgramIcon();
     case TImageList::NotSecure: return Drawn([](QPainter& p) { Lock(p, false); });
     case TImageList::Secure: return Drawn([](QPainter& p) { Lock(p, true); });
     case TImageList::Rss: return Drawn(Feed);

@@ -8,6 +8,7 @@
 #include "mail/main.h"
 #include "platform/Errors.h"
 #include "platform/Keyboard.h"
+#include "platform/Paths.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -808,11 +809,11 @@ void TComposer::AttachFiles(const QStringList& paths) {
 }
 
 void TComposer::HelpPageShow() {
-    // Beside the data files, or beside the program.
-    QString path = exeDir + QStringLiteral("/example.rtf");
-    if (!QFileInfo::exists(path))
-        path = QCoreApplication::applicationDirPath() + QStringLiteral("/example.rtf");
+    // Ships with the program: beside it, or in its installed data folder.
+    const QString path = ResourceFile(HelpFile, exeDir);
     try {
+        if (path.isEmpty())
+            throw EInOutError(QStringLiteral("\"%1\" is missing.").arg(HelpFile));
         txtHelp->LoadRTF(path);
     } catch (const Exception& e) {
         txtHelp->ClearDocument();
