@@ -4,6 +4,7 @@
 #include "app/Splash.h"
 #include "app/Unit1.h"
 #include "components/browser/EmbeddedWB.h"
+#include "components/skin/TextFit.h"
 #include "components/urlhistory/UrlHistory.h"
 #include "platform/ErrorReport.h"
 #include "platform/InstanceChannel.h"
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
     TApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Quillmoor"));
     QApplication::setWindowIcon(ProgramIcon());
+    FitDialogCaptions(&app);
 
     auto* splash = new TfrmSplash;
     splash->show();
