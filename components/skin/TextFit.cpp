@@ -2,8 +2,11 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QLayout>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTabWidget>
 #include <QTimer>
@@ -69,11 +72,19 @@ private:
         const int need = CaptionWidth(FullWindowCaption(dialog));
         if (dialog->width() >= need)
             return;
-        const bool fixed = dialog->minimumWidth() == dialog->maximumWidth();
+        // A message box sizes itself from its contents whenever its layout changes: its
+        // button row is made as wide as the caption needs.
+        if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
+            auto* buttons = box->findChild<QDialogButtonBox*>();
+            if (buttons && box->layout()) {
+                const QMargins m = box->layout()->contentsMargins();
+                buttons->setMinimumWidth(need - m.left() - m.right());
+            }
+            return;
+        }
         if (dialog->maximumWidth() < need)
             dialog->setMaximumWidth(need);
-        if (fixed)
-            dialog->setMinimumWidth(need);
+        dialog->setMinimumWidth(need);
         dialog->resize(need, dialog->height());
     }
     bool busy = false;

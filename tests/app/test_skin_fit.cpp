@@ -30,6 +30,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTextDocument>
 #include <QToolButton>
 #include <algorithm>
@@ -279,6 +280,21 @@ private slots:
     // A dialog is at least as wide as the caption the window manager shows for it (its
     // title and the program's name), also a message box, which fixes its own size.
     void dialogsFitTheirCaptions() {
+        // The mail window's error box, as a user meets it: modal, over the mail tab.
+        int width = 0, need = 0;
+        QTimer::singleShot(0, this, [&] {
+            QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 10000);
+            QWidget* box = QApplication::activeModalWidget();
+            if (!box)
+                return;
+            need = CaptionWidth(FullWindowCaption(box));
+            QTest::qWaitFor([&] { return box->width() >= need; }, 5000); // it settles after showing
+            width = box->width();
+            box->close();
+        });
+        QMessageBox::critical(mail, QStringLiteral("E-mail"), QStringLiteral("No server is given"));
+        QVERIFY2(width >= need, qPrintable(QStringLiteral("%1 < %2").arg(width).arg(need)));
+
         QMessageBox box(QMessageBox::Critical, QStringLiteral("E-mail"), QStringLiteral("No."), QMessageBox::Ok, w.get());
         QInputDialog input(w.get());
         input.setWindowTitle(QStringLiteral("Make a new folder on the server"));
