@@ -203,6 +203,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
         for (const char* tool : {"FTP", "Email", "RSS Reader", "Grab Website", "My PC"})
             QVERIFY(w->Launcher->Launch(QString::fromLatin1(tool)));
+        w->Launcher->Launch(QStringLiteral("URL History")); // where it is built
         // No control is under the mouse: each shows as it does when not pointed at.
         QCursor::setPos(w->mapToGlobal(QPoint(w->width() / 2, w->height() / 2)));
         QTest::mouseMove(w.get(), QPoint(w->width() / 2, w->height() / 2));
