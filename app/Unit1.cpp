@@ -6,6 +6,7 @@
 #include "app/ToolLauncher.h"
 #include "app/WindowChrome.h"
 #include "components/skin/CaptionBar.h"
+#include "components/skin/TextFit.h"
 #include "app/Tools.h"
 #include "browser/BrowserKeys.h"
 #include "browser/ImageList.h"
@@ -98,7 +99,7 @@ TfrmQuillmoor::TfrmQuillmoor(TRegistry& reg, TUrlHistory& hist, const QString& e
         page->setObjectName(QString::fromLatin1(name));
         PageControl1->addTab(page, QString::fromLatin1(name));
     }
-    PageControl1->setFixedWidth(209);
+    WidthByContents(PageControl1, 209);
     splitter->addWidget(PageControl1);
     splitter->addWidget(Tabs->PageControl);
     splitter->setStretchFactor(1, 1);
@@ -207,7 +208,7 @@ void TfrmQuillmoor::buildBars() {
     ExitBtn->setText(QStringLiteral("Exit"));
     ExitBtn->setIcon(TImageList::Icon(TImageList::Exit));
     ExitBtn->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    ExitBtn->setFixedSize(60, 24);
+    SizeByText(ExitBtn, QSize(60, 24));
     connect(ExitBtn, &QToolButton::clicked, this, &TfrmQuillmoor::Exit1Click);
     AdvToolBar2->addWidget(ExitBtn);
 
@@ -253,9 +254,8 @@ void TfrmQuillmoor::wirePageCommands() {
         connect(button, &QAction::triggered, p, name[0] == 'P' ? &TPageCommands::PrintBtnClick : &TPageCommands::ToolBtnSearchClick);
     }
     // The zoom drop-down lives in status panel 0.
-    p->FontBtn->setParent(StatusBar1->Panel(0));
-    p->FontBtn->setGeometry(0, 0, 75, 19);
-    p->FontBtn->show();
+    SizeByText(p->FontBtn, QSize(75, 19));
+    StatusBar1->HostInPanel(0, p->FontBtn);
 }
 
 void TfrmQuillmoor::InternetOptions1Click() {

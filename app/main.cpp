@@ -5,6 +5,7 @@
 #include "app/Unit1.h"
 #include "app/WindowChrome.h"
 #include "components/browser/EmbeddedWB.h"
+#include "components/skin/TextFit.h"
 #include "components/urlhistory/UrlHistory.h"
 #include "mail/Composer.h"
 #include "platform/ErrorReport.h"
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationDisplayName(QStringLiteral("Quillmoor"));
     QGuiApplication::setDesktopFileName(QStringLiteral("quillmoor")); // the installed "quillmoor.desktop"
     QApplication::setWindowIcon(ProgramIcon());
+    FitDialogCaptions(&app);
 
     auto* splash = new TfrmSplash;
     splash->show();
