@@ -7,6 +7,7 @@
 #include "app/ToolLauncher.h"
 #include "app/WindowChrome.h"
 #include "components/skin/CaptionBar.h"
+#include "components/skin/TextFit.h"
 #include "app/Tools.h"
 #include "browser/BrowserKeys.h"
 #include "browser/ImageList.h"
@@ -18,8 +19,10 @@
 #include "browser/TabSet.h"
 #include "components/browser/EmbeddedWB.h"
 #include "components/urlhistory/UrlHistory.h"
+#include "datamgr/CookiePanel.h"
 #include "nettools/NetTools.h"
 #include "platform/ConnectionState.h"
+#include "platform/DesktopWindows.h"
 #include "platform/HotKeys.h"
 #include "platform/IniFile.h"
 #include "platform/ScreenSaver.h"
@@ -98,7 +101,7 @@ TfrmQuillmoor::TfrmQuillmoor(TRegistry& reg, TUrlHistory& hist, const QString& e
         page->setObjectName(QString::fromLatin1(name));
         PageControl1->addTab(page, QString::fromLatin1(name));
     }
-    PageControl1->setFixedWidth(209);
+    WidthByContents(PageControl1, 209);
     splitter->addWidget(PageControl1);
     splitter->addWidget(Tabs->PageControl);
     splitter->setStretchFactor(1, 1);
@@ -130,6 +133,7 @@ TfrmQuillmoor::TfrmQuillmoor(TRegistry& reg, TUrlHistory& hist, const QString& e
     Timer1 = new QTimer(this);
     Timer1->setInterval(1000);
     connect(Timer1, &QTimer::timeout, this, &TfrmQuillmoor::Timer1Timer);
+    attachCookies();
 }
 
 TfrmQuillmoor::~TfrmQuillmoor() {
@@ -206,7 +210,7 @@ void TfrmQuillmoor::buildBars() {
     ExitBtn->setText(QStringLiteral("Exit"));
     ExitBtn->setIcon(TImageList::Icon(TImageList::Exit));
     ExitBtn->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    ExitBtn->setFixedSize(60, 24);
+    SizeByText(ExitBtn, QSize(60, 24));
     connect(ExitBtn, &QToolButton::clicked, this, &TfrmQuillmoor::Exit1Click);
     AdvToolBar2->addWidget(ExitBtn);
 
@@ -252,9 +256,8 @@ void TfrmQuillmoor::wirePageCommands() {
         connect(button, &QAction::triggered, p, name[0] == 'P' ? &TPageCommands::PrintBtnClick : &TPageCommands::ToolBtnSearchClick);
     }
     // The zoom drop-down lives in status panel 0.
-    p->FontBtn->setParent(StatusBar1->Panel(0));
-    p->FontBtn->setGeometry(0, 0, 75, 19);
-    p->FontBtn->show();
+    SizeByText(p->FontBtn, QSize(75, 19));
+    StatusBar1->HostInPanel(0, p->FontBtn);
 }
 
 void TfrmQuillmoor::InternetOptions1Click() {
@@ -338,6 +341,8 @@ void TfrmQuillmoor::FormCreate() {
     Timer1Timer();
     QDir().mkpath(ExeDir + QStringLiteral("/Screen")); // failure is not fatal
     Navigation->btnGoClick();
+    CookiePanel->CookBtnClick();
+    PageControl1->setCurrentIndex(0);
     NetTools->Prepare();
 }
 
@@ -358,9 +363,11 @@ void TfrmQuillmoor::FormShow() {
     Chrome->SetUpToolbars();
     AllowPopUp1Click();
     // A frameless window is maximised by the window manager if there is one; without one
-    // it is given the screen's work area directly.
+    // it is given the screen's work area directly (a geometry set under a manager would
+    // undo its maximising).
     QTimer::singleShot(0, this, [this] {
-        if (isMaximized() && screen() && geometry() != screen()->availableGeometry())
+        if (isMaximized() && !TDesktopWindows::WindowManagerRunning() && screen() &&
+            geometry() != screen()->availableGeometry())
             setGeometry(screen()->availableGeometry());
     });
 }

@@ -3,6 +3,8 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QObject>
+#include <QPlatformSurfaceEvent>
+#include <QTimer>
 #include <QWidget>
 
 #include <xcb/xcb.h>
@@ -68,9 +70,7 @@ void apply(QWidget* window) {
     xcb_flush(c);
 }
 
-// Sets the state again each time the window is shown (window managers drop it on unmap)
-// and each time the toolkit makes a new native window for it (the first page view of a
-// shown window does that): the new window starts without the state.
+// Sets the state again each time the window is shown: window managers drop it on unmap.
 class ShowWatcher : public QObject {
 public:
     using QObject::QObject;
@@ -78,8 +78,11 @@ public:
         auto* window = static_cast<QWidget*>(watched);
         if (event->type() == QEvent::Show)
             apply(window);
-        else if (event->type() == QEvent::WinIdChange && window->isVisible())
-            QMetaObject::invokeMethod(this, [window] { apply(window); }, Qt::QueuedConnection);
+        // The toolkit re-creates a shown native window when a view needs another kind of
+        // surface (the browser engine's): the new one is asked again once it is there.
+        if (event->type() == QEvent::PlatformSurface && window->isVisible() &&
+            static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType() == QPlatformSurfaceEvent::SurfaceCreated)
+            QTimer::singleShot(0, window, [window] { apply(window); });
         return false;
     }
 };
