@@ -24,8 +24,10 @@ TDownloads::TDownloads(QWidget* w) : QObject(w), window(w) {
 }
 
 QString TDownloads::DownloadFolder() {
+    // Made on first use (a new account has none): the save dialog would otherwise open
+    // in whatever folder the program was started from.
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-    return folder.isEmpty() ? QDir::homePath() : folder;
+    return !folder.isEmpty() && QDir().mkpath(folder) ? folder : QDir::homePath();
 }
 
 void TDownloads::Start(QWebEngineDownloadRequest* download) {

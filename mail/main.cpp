@@ -7,6 +7,7 @@
 #include "mail/Progress.h"
 #include "platform/Files.h"
 #include "platform/Keyboard.h"
+#include "platform/Wait.h"
 #include "components/skin/TextFit.h"
 
 #include <QAction>
@@ -151,7 +152,14 @@ TMainForm::~TMainForm() {
 
 void TMainForm::reportError(const std::exception& e) {
     const auto* ours = dynamic_cast<const Exception*>(&e);
-    QMessageBox::critical(this, QStringLiteral("E-mail"), ours ? ours->Message : QString::fromLocal8Bit(e.what()));
+    const QString message = ours ? ours->Message : QString::fromLocal8Bit(e.what());
+    // A transfer broken off because the user closed the program is no error to show: a
+    // box then would keep the program alive after its window has gone.
+    if (TWait::ProgramEnding()) {
+        qWarning("%s", qPrintable(message));
+        return;
+    }
+    QMessageBox::critical(this, QStringLiteral("E-mail"), message);
 }
 
 void TMainForm::LoadMessages() {

@@ -400,6 +400,18 @@ private slots:
     // A link to a file asks where to save it (the download folder preset), never replaces
     // a file without asking, and Go does not wait for a page that never comes.
     void downloadsAskAndNeverOverwrite() {
+        {
+            // A new account has no download folder: it is made, so the dialog opens there.
+            QTemporaryDir home;
+            const QByteArray oldHome = qgetenv("HOME"), oldConfig = qgetenv("XDG_CONFIG_HOME");
+            qputenv("HOME", QFile::encodeName(home.path()));
+            qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral(".config"))));
+            const QString folder = TDownloads::DownloadFolder();
+            qputenv("HOME", oldHome);
+            oldConfig.isNull() ? qunsetenv("XDG_CONFIG_HOME") : qputenv("XDG_CONFIG_HOME", oldConfig);
+            QCOMPARE(folder, home.filePath(QStringLiteral("Downloads")));
+            QVERIFY(QFileInfo(folder).isDir());
+        }
         resetTabs();
         TDownloads& downloads = *nav().Downloads;
         QTemporaryDir target;

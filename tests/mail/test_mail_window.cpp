@@ -4,6 +4,7 @@
 #include "mail/Progress.h"
 #include "mail/PropertyStream.h"
 #include "platform/IniFile.h"
+#include "platform/Wait.h"
 #include "tests/support/TestPeer.h"
 
 #include <QAction>
@@ -17,6 +18,8 @@
 #include <QListWidget>
 #include <QTemporaryDir>
 #include <QPushButton>
+#include <QMessageBox>
+#include <QTcpServer>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -297,6 +300,33 @@ private slots:
             QCOMPARE(&again.Messages, &w.Messages);
             QCOMPARE(again.Accounts.Name, QStringLiteral("Alice"));
         }
+    }
+
+    // Closing the program while "Check Mail" logs on ends the wait, and no error box
+    // comes up after the window has gone (it kept the process alive). Last: the program
+    // counts as ending from here on.
+    void quitDuringCheckMailShowsNoBox() {
+        QTcpServer silent; // accepts and never answers
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        TMainForm w(freshFolder("quit"));
+        w.Accounts.POP3Server = QStringLiteral("127.0.0.1");
+        w.Accounts.POP3Port = silent.serverPort();
+        w.Accounts.POP3User = QStringLiteral("alice");
+        QString boxShown;
+        QTimer watch; // a box would run its own loop: the watch still ticks, notes and closes it
+        watch.setInterval(50);
+        connect(&watch, &QTimer::timeout, &w, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                boxShown = box->text();
+                box->done(0);
+            }
+        });
+        watch.start();
+        QTimer::singleShot(500, [] { QCoreApplication::exit(0); });
+        w.btnCheckMail->click();
+        QVERIFY(TWait::ProgramEnding());
+        QCoreApplication::processEvents();
+        QVERIFY2(boxShown.isEmpty(), qPrintable(boxShown));
     }
 };
 
