@@ -8,6 +8,9 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
+#include <limits>
+
 namespace {
 std::atomic<bool> ending{false};
 QSet<TWait*>& Running() {
@@ -89,10 +92,9 @@ TWait::TResult TWait::Run() {
     }
     QTimer timer;
     timer.setSingleShot(true);
-    if (timeout >= 0) {
+    timer.setTimerType(Qt::PreciseTimer);
+    if (timeout >= 0)
         connect(&timer, &QTimer::timeout, this, [this] { wake(); });
-        timer.start(timeout);
-    }
     QEventLoop local;
     loop = &local;
     Running().insert(this);
@@ -116,6 +118,10 @@ TWait::TResult TWait::Run() {
             result = TimedOut;
             break;
         }
+        // (Re)armed for the time left: a timer may fire a little before the deadline, and
+        // a wait whose only timer had fired would then never end.
+        if (timeout >= 0 && !timer.isActive())
+            timer.start(int(std::clamp<qint64>(deadline.remainingTime(), 1, std::numeric_limits<int>::max())));
         woken = false;
         local.exec();
         // A loop that comes back unasked was ended by an application exit request.
