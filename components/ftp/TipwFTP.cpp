@@ -124,6 +124,11 @@ struct TipwFTP::Impl {
     qint64 onDisk = 0;      // bytes written to the download's file
     qint64 writtenBack = 0; // bytes of those whose write to disk has been started
     QSaveFile* sink = nullptr;
+    // Runs on the worker after a transfer that succeeded: a download's last piece is
+    // written and its file synced and renamed there, not on the caller's thread.
+    std::function<void()> finishOnWorker;
+    bool committed = false;
+    QString commitError;
     QFile* source = nullptr;
     bool sinkFailed = false;
     qint64 bytes = 0;
@@ -430,6 +435,8 @@ struct TipwFTP::Impl {
         QPointer<TWait> guard(&wait);
         QThread* worker = QThread::create([this, &rc, guard] {
             rc = curl_easy_perform(curl);
+            if (rc == CURLE_OK && finishOnWorker)
+                finishOnWorker();
             // Posted to the owner, behind every event the transfer raised.
             QMetaObject::invokeMethod(
                 owner,
@@ -645,11 +652,21 @@ void TipwFTP::Impl::Transfer(Kind k) {
                           QStringLiteral("Could not create the local file: ") + file.errorString());
         sink = &file;
         pendingOut.reserve(WritePiece + CURL_MAX_WRITE_SIZE);
+        committed = false;
+        commitError.clear();
+        finishOnWorker = [this, &file] {
+            if (!WritePending())
+                return;
+            committed = file.commit();
+            if (!committed)
+                commitError = file.errorString();
+        };
         try {
             Run(path, Get, {}, false);
-            if (!WritePending())
+            if (sinkFailed)
                 throw Failure(CURLE_WRITE_ERROR);
         } catch (...) {
+            finishOnWorker = nullptr;
             sink = nullptr;
             pendingOut = QByteArray();
             file.cancelWriting();
@@ -657,11 +674,12 @@ void TipwFTP::Impl::Transfer(Kind k) {
                 emit owner->OnEndTransfer(1);
             throw;
         }
+        finishOnWorker = nullptr;
         sink = nullptr;
         pendingOut = QByteArray();
-        if (!file.commit())
+        if (!committed)
             throw EipwFTP(errLocalFile,
-                          QStringLiteral("Could not write the local file: ") + file.errorString());
+                          QStringLiteral("Could not write the local file: ") + commitError);
     } else {
         QFile file(local);
         if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
