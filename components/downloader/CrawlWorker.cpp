@@ -30,15 +30,19 @@ constexpr int MaxRedirectHops = 5;
 constexpr qsizetype MaxResourceSize = 256 * 1024 * 1024;
 
 // A stored body on its way to its file: written to a temporary file in the same folder,
-// which is renamed into place once it is on disk. Removed unless it was renamed.
+// which is renamed into place once it is on disk. A small body is only held until it is
+// complete, so that its file is created and written beside the transfers, by the thread
+// that places the files. The temporary file is removed unless it was renamed.
 struct PartFile {
+    static constexpr qsizetype MaxHeld = 64 * 1024;
     QFile file;
     QString target;
+    QByteArray held; // the body so far, while it is small and no file is made
     bool created = false;
     bool placed = false;
     explicit PartFile(const QString& path) : target(path) {}
     // Creates the temporary file, with the permissions a new file gets.
-    bool open() {
+    bool create() {
         const QString folder = QFileInfo(target).absolutePath();
         for (int attempt = 0; attempt < 8; ++attempt) {
             file.setFileName(folder + QStringLiteral("/.grab-%1.part")
@@ -48,6 +52,28 @@ struct PartFile {
                 return created = true;
         }
         return false;
+    }
+    bool write(const char* data, qint64 n) {
+        if (!created && held.size() + n <= MaxHeld) {
+            held.append(data, qsizetype(n));
+            return true;
+        }
+        return writeHeld() && file.write(data, n) == n;
+    }
+    bool writeHeld() {
+        if (!created && !create())
+            return false;
+        if (!held.isEmpty() && file.write(held) != held.size())
+            return false;
+        held = QByteArray();
+        return true;
+    }
+    // The body is complete: all of it in the temporary file, which is closed.
+    bool finish() {
+        if (!writeHeld() || !file.flush())
+            return false;
+        file.close();
+        return true;
     }
     ~PartFile() {
         if (created && !placed) {
@@ -82,6 +108,8 @@ bool SyncBatch(const QString& folder, const std::vector<std::unique_ptr<PartFile
 #endif
     bool ok = true;
     for (const auto& part : parts) {
+        if (!part->created)
+            continue; // not written: it is not placed either
         QFile f(part->file.fileName());
         if (!f.open(QIODevice::ReadWrite)) {
             ok = false;
@@ -157,11 +185,6 @@ void decide(Job& job, const TCrawlSettings& s, QSet<QString>& folders) {
         folders.insert(folder);
     }
     job.file = std::make_unique<PartFile>(job.item.LocalFile);
-    if (!job.file->open()) {
-        job.writeError = QStringLiteral("Cannot write \"%1\": %2")
-                             .arg(job.item.LocalFile, job.file->file.errorString());
-        job.file.reset();
-    }
 }
 
 size_t onBody(char* data, size_t size, size_t count, void* user) {
@@ -178,7 +201,7 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
     }
     if (job->html && job->page.size() < MaxScannedHtml)
         job->page.append(data, qMin(qsizetype(n), MaxScannedHtml - job->page.size()));
-    if (job->file && job->file->file.write(data, qint64(n)) != qint64(n)) {
+    if (job->file && !job->file->write(data, qint64(n))) {
         job->writeError = QStringLiteral("Cannot write \"%1\": %2")
                               .arg(job->item.LocalFile, job->file->file.errorString());
         job->file.reset();
@@ -229,6 +252,9 @@ struct TCrawlWorker::Private {
     std::mutex placeLock;
     std::vector<std::pair<TclDownLoadItem, std::unique_ptr<PartFile>>> toPlace;
     bool placing = false;
+    QThreadPool filers;        // the placing thread's helpers
+    qsizetype heldWaiting = 0; // bytes of bodies held for the placing thread
+    static constexpr qsizetype MaxHeldWaiting = 16 * 1024 * 1024;
     void place();
 
     void report(const TclDownLoadItem& item) {
@@ -390,15 +416,21 @@ void TCrawlWorker::Private::store(Job& job, const QByteArray& effectiveUrl) {
     if (job.html)
         scan(item, std::move(job.page), effectiveUrl);
     job.page.clear();
-    if (!job.file->file.flush()) {
+    // Small bodies are written by the placing thread, up to a bound on what waits there.
+    bool writeHere = false;
+    {
+        std::lock_guard lock(placeLock);
+        writeHere = heldWaiting + job.file->held.size() > MaxHeldWaiting;
+    }
+    if (writeHere && !job.file->finish()) {
         item.ErrorText = QStringLiteral("Cannot write \"%1\": %2")
                              .arg(item.LocalFile, job.file->file.errorString());
         job.file.reset();
         report(item);
         return;
     }
-    job.file->file.close();
     std::lock_guard lock(placeLock);
+    heldWaiting += job.file->held.size();
     toPlace.emplace_back(item, std::move(job.file));
     if (!placing) {
         placing = true;
@@ -420,12 +452,30 @@ void TCrawlWorker::Private::place() {
             batch.swap(toPlace);
         }
         std::vector<std::unique_ptr<PartFile>> parts;
-        for (auto& entry : batch)
+        qsizetype held = 0;
+        for (auto& entry : batch) {
+            held += entry.second->held.size();
             parts.push_back(std::move(entry.second));
+        }
+        // The files are created and written on several threads: making a file is mostly
+        // the file system's work, which runs side by side.
+        std::vector<char> written(parts.size(), 0);
+        for (size_t i = 0; i < parts.size(); ++i)
+            filers.start([&parts, &written, i] { written[i] = parts[i]->finish(); });
+        filers.waitForDone();
+        {
+            std::lock_guard lock(placeLock);
+            heldWaiting -= held;
+        }
         const bool synced = SyncBatch(s.LocalFolder, parts);
         for (size_t i = 0; i < batch.size(); ++i) {
             TclDownLoadItem& item = batch[i].first;
             PartFile& part = *parts[i];
+            if (!written[i]) {
+                item.ErrorText = QStringLiteral("Cannot write \"%1\": %2").arg(item.LocalFile, part.file.errorString());
+                report(item);
+                continue;
+            }
             std::error_code error;
             if (synced)
                 std::filesystem::rename(FsPath(part.file.fileName()), FsPath(part.target), error);
@@ -555,6 +605,7 @@ TCrawlWorker::TCrawlWorker(TCrawlSettings settings,
     d->finished = std::move(finished);
     d->multi = curl_multi_init();
     d->writers.setMaxThreadCount(1);
+    d->filers.setMaxThreadCount(4);
     d->scanners.setMaxThreadCount(2);
     d->thread = std::thread([p = d] {
         if (p->multi)
