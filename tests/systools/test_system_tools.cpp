@@ -210,6 +210,9 @@ void TestSystemTools::registration() {
     env.Set("HOME", home.path());
     env.Set("XDG_DATA_HOME", home.filePath(u"data"_s));
     env.Set("XDG_CONFIG_HOME", home.filePath(u"config"_s));
+    // The machine's own applications and defaults stay out of the answers.
+    env.Set("XDG_DATA_DIRS", home.filePath(u"system-data"_s));
+    env.Set("XDG_CONFIG_DIRS", home.filePath(u"system-config"_s));
     env.Set("XDG_CURRENT_DESKTOP", QString());
     env.Set("BROWSER", QString());
     // An earlier browser, recorded before it is replaced.
