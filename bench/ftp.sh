@@ -2,8 +2,9 @@
 # FTP throughput beside curl and lftp, against vsftpd on loopback: download and upload of
 # a 200 MB file and the long listing of a 5,000-file directory, in active and in passive
 # mode. Each program's session is timed: log-on, the operation, log-off. Our driver times
-# its session itself; a peer's whole run is timed less the median time the program takes
-# to start and exit without a session (so no one pays for loading libraries). The three
+# its session itself; a peer's whole run is timed less the time the program takes to start
+# and exit without a session, measured right before it (so no one pays for loading
+# libraries). The three
 # run side by side, in turns, FTP_BENCH_RUNS times (default 5; listings three times as
 # often); the medians are printed
 # with our time as a ratio to the faster peer's (at most 1.00: at least as fast as the
@@ -11,7 +12,7 @@
 # Usage: bench/ftp.sh   (FTP_BENCH_MB, FTP_BENCH_FILES, FTP_BENCH_RUNS to change the sizes)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/build.sh" --target ftp_bench >/dev/null
+[[ -n "${FTP_BENCH_BIN:-}" ]] || "$root/scripts/build.sh" --target ftp_bench >/dev/null
 bench=${FTP_BENCH_BIN:-"$root/build/tests/components/ftp/ftp_bench"}  # another build of the driver, to compare
 size_mb=${FTP_BENCH_MB:-200}
 files=${FTP_BENCH_FILES:-5000}
@@ -42,7 +43,25 @@ now() { date +%s.%N; }
 timed() { local s; s=$(now); "$@" >"$work/out" || { echo "failed: $*" >&2; cat "$work/out" >&2; exit 1; }; echo "$(now) - $s" | bc -l; }
 median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 
+# What starting and ending a peer costs without a session, measured beside each of its runs
+# (the machine's load drifts) and taken off that run.
+startup() {  # tool
+  case "$1" in
+    curl) timed curl -s file:///dev/null ;;
+    lftp) timed lftp -c "set net:max-retries 1; bye" ;;
+  esac
+}
 run_tool() {  # tool mode op remote local
+  local tool=$1 mode=$2 op=$3 remote=$4 local=$5 whole start
+  if [[ "$tool" != ours ]]; then
+    start=$(startup "$tool")
+    whole=$(run_session "$@")
+    echo "$whole - $start" | bc -l
+  else
+    run_session "$@"
+  fi
+}
+run_session() {  # tool mode op remote local
   local tool=$1 mode=$2 op=$3 remote=$4 local=$5
   rm -f "$work/local/down.bin" "$work/srv/pub/up.bin"
   sync
@@ -66,13 +85,6 @@ run_tool() {  # tool mode op remote local
   esac
 }
 
-# What starting and ending a peer costs without a session.
-for r in $(seq 1 "$runs"); do
-  timed curl -s file:///dev/null >>"$work/start.curl"
-  timed lftp -c "set net:max-retries 1; bye" >>"$work/start.lftp"
-done
-start_curl=$(median <"$work/start.curl"); start_lftp=$(median <"$work/start.lftp")
-
 printf "%-14s %9s %9s %9s %12s\n" "medians" "ours s" "curl s" "lftp s" "ours/best"
 for mode in active passive; do
   for op in get put list; do
@@ -92,12 +104,9 @@ for mode in active passive; do
         run_tool "$t" "$mode" "$op" "$remote" "$local" >>"$work/t.$t"
       done
     done
-    a=$(median <"$work/t.ours")
-    b=$(echo "$(median <"$work/t.curl") - $start_curl" | bc -l)
-    c=$(echo "$(median <"$work/t.lftp") - $start_lftp" | bc -l)
+    a=$(median <"$work/t.ours"); b=$(median <"$work/t.curl"); c=$(median <"$work/t.lftp")
     best=$(echo "if ($b < $c) $b else $c" | bc -l)
     printf "%-14s %9.3f %9.3f %9.3f %12.2f\n" "$op $mode" "$a" "$b" "$c" "$(echo "$a / $best" | bc -l)"
   done
 done
 rm -f "$work/local/down.bin" "$work/srv/pub/up.bin"
-printf "start-up taken off the peers' runs: curl %.3f s, lftp %.3f s\n" "$start_curl" "$start_lftp"

@@ -13,7 +13,7 @@
 # Not part of ctest. Usage: bench/responsive.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/build.sh" --target responsive_bench >/dev/null
+[[ -n "${RESPONSIVE_BIN:-}" ]] || "$root/scripts/build.sh" --target responsive_bench >/dev/null
 bench=${RESPONSIVE_BIN:-"$root/build/bench/responsive_bench"}  # another build, to compare
 runs=${RESPONSIVE_RUNS:-3}
 export QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1 QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu
@@ -92,7 +92,7 @@ for _ in $(seq 1 100); do curl -sf "http://127.0.0.1:$http_port/" >/dev/null && 
 median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 case_run() {  # label args...
   local label=$1; shift
-  local own=() wall=() line what
+  local own=() wall=() secs=() line what
   for r in $(seq 1 "$runs"); do
     rm -rf "$work/run"; mkdir -m 700 -p "$work/run"
     echo "== $label" >>"$work/driver.log"
@@ -100,13 +100,15 @@ case_run() {  # label args...
       { echo "$label failed:" >&2; tail -5 "$work/driver.log" >&2; exit 1; }
     own+=("$(awk '{print $1}' <<<"$line")")
     wall+=("$(awk '{print $2}' <<<"$line")")
+    secs+=("$(awk '{print $3}' <<<"$line")")
     what=$(cut -d' ' -f4- <<<"$line")
   done
-  printf '%-12s %10.1f %10.1f   own: %s   wall: %s   (%s)\n' "$label" \
-    "$(printf '%s\n' "${own[@]}" | median)" "$(printf '%s\n' "${wall[@]}" | median)" "${own[*]}" "${wall[*]}" "$what"
+  printf '%-12s %10.1f %10.1f %8.2f   own: %s   wall: %s   (%s)\n' "$label" \
+    "$(printf '%s\n' "${own[@]}" | median)" "$(printf '%s\n' "${wall[@]}" | median)" \
+    "$(printf '%s\n' "${secs[@]}" | median)" "${own[*]}" "${wall[*]}" "$what"
 }
 printf 'worst stall of the event loop in ms, median of %d runs (goal: under 50 ms)\n' "$runs"
-printf '%-12s %10s %10s\n' "" "own" "wall"
+printf '%-12s %10s %10s %8s\n' "" "own" "wall" "took s"
 case_run "FTP 200 MB" ftp "$ftp_port" big.bin
 case_run "POP3 1,000" pop3 "$pop_port" bench secret
 case_run "grab 1,000" grab "http://127.0.0.1:$http_port/" 6 "$work/run/grab"

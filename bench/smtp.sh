@@ -10,7 +10,7 @@
 # Usage: bench/smtp.sh   (SMTP_BENCH_COUNT to change the number of messages)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/build.sh" --target smtp_bench >/dev/null
+[[ -n "${SMTP_BENCH_BIN:-}" ]] || "$root/scripts/build.sh" --target smtp_bench >/dev/null
 bench=${SMTP_BENCH_BIN:-"$root/build/bench/smtp_bench"}  # another build of the driver, to compare
 count=${SMTP_BENCH_COUNT:-200}
 runs=${SMTP_BENCH_RUNS:-5}
