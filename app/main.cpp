@@ -20,6 +20,7 @@
 int main(int argc, char** argv) {
     QCoreApplication::setApplicationName(QStringLiteral("Quillmoor"));
     TApplication app(argc, argv);
+    TEmbeddedWB::ChooseRenderer(QCoreApplication::arguments());
     QApplication::setApplicationDisplayName(QStringLiteral("Quillmoor"));
     QApplication::setWindowIcon(ProgramIcon());
 

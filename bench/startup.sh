@@ -7,14 +7,19 @@
 # Both browsers get the same work: a fresh profile, the first page at start (Quillmoor's
 # most recent typed address, Falkon's command line), then nine more pages, each handed to
 # the running browser by a second invocation with the address, which opens it in a new
-# tab. Every page is a separate, unrelated tab (no opener), and Falkon's profile makes it
-# load background tabs at once. Runs BENCH_RUNS times (default 3), the browsers taking
+# tab: ten separate, unrelated tabs (no opener). Falkon's profile makes it load background
+# tabs at once. Falkon finds its running instance over D-Bus: the run has a session bus
+# of its own. Runs BENCH_RUNS times (default 3), the browsers taking
 # turns; prints the medians and the ratios Quillmoor / Falkon.
-# Runs under xvfb-run when no display is set. Needs falkon (scripts/deps/bench/).
+# Runs under xvfb-run when no display is set. Needs falkon and dbus-run-session
+# (scripts/install-deps.sh --bench). QUILLMOOR_BIN runs another build of Quillmoor.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 if [[ -z "${DISPLAY:-}" ]]; then
   exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+fi
+if [[ -z "${QUILLMOOR_BENCH_BUS:-}" ]]; then
+  QUILLMOOR_BENCH_BUS=1 exec dbus-run-session -- "$0" "$@"
 fi
 export QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu
 [[ $(id -u) -eq 0 ]] && export QTWEBENGINE_DISABLE_SANDBOX=1
@@ -67,7 +72,8 @@ wait_loads() { # wait until the log has $2 lines (at most $3 tenths of a second,
   echo "timed out waiting for page loads ($(wc -l < "$1") of $2)" >&2; return 1
 }
 
-# Sets FIRST (seconds to the first load event), PSS1 and PSS10 (KiB), LOADED (pages).
+# Sets FIRST (seconds to the first load event), PSS1 (KiB, one tab), PSS10 (KiB, ten tabs)
+# and LOADED (pages loaded).
 run() { # name, run number
   local name=$1 n=$2
   local log="$work/$name-$n.log"; : > "$log"
@@ -77,41 +83,43 @@ run() { # name, run number
   local port; port=$(cat "$work/$name-$n.port")
   local url="http://127.0.0.1:$port/page"
   local home="$work/home-$name-$n"
-  mkdir -p "$home/.config/Quillmoor" "$home/.config/falkon/profiles/default" "$home/tmp"
-  mkdir -p -m 0700 "$home/run"
-  printf '[Software\\Microsoft\\Internet Explorer\\TypedURLs]\nUrl1="%s?tab=1"\n' "$url" \
-    > "$home/.config/Quillmoor/HKEY_CURRENT_USER.ini"
-  # Falkon: this profile, a blank start, and background tabs loaded when opened.
-  printf '[Profiles]\nstartProfile=default\n' > "$home/.config/falkon/profiles/profiles.ini"
-  printf '[Web-URL-Settings]\nafterLaunch=0\nhomepage=about:blank\nnewTabUrl=about:blank\n\n[Web-Browser-Settings]\nLoadTabsOnActivation=false\nCheckUpdates=false\ncheckDefaultBrowser=false\n' \
-    > "$home/.config/falkon/profiles/default/settings.ini"
-  local -a cmd first=() more=()
-  if [[ $name == quillmoor ]]; then
-    cmd=("$root/build/quillmoor")
-  else
-    cmd=(falkon)
-    first=("$url?tab=1")
-  fi
-  launch() {
+  launch() { # starts a fresh profile in the background and sets PID
+    rm -rf "$home"
+    mkdir -p "$home/.config/Quillmoor" "$home/.config/falkon/profiles/default" "$home/tmp"
+    mkdir -p -m 0700 "$home/run"
+    printf '[Software\\Microsoft\\Internet Explorer\\TypedURLs]\nUrl1="%s?tab=1"\n' "$url" \
+      > "$home/.config/Quillmoor/HKEY_CURRENT_USER.ini"
+    # Falkon: this profile, a blank start, and background tabs loaded when opened.
+    printf '[Profiles]\nstartProfile=default\n' > "$home/.config/falkon/profiles/profiles.ini"
+    printf '[Web-URL-Settings]\nafterLaunch=0\nhomepage=about:blank\nnewTabUrl=about:blank\n\n[Web-Browser-Settings]\nLoadTabsOnActivation=false\nCheckUpdates=false\ncheckDefaultBrowser=false\n' \
+      > "$home/.config/falkon/profiles/default/settings.ini"
     HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
-      XDG_CACHE_HOME="$home/.cache" XDG_RUNTIME_DIR="$home/run" TMPDIR="$home/tmp" "$@"
+      XDG_CACHE_HOME="$home/.cache" XDG_RUNTIME_DIR="$home/run" TMPDIR="$home/tmp" "$@" >> "$work/$name-$n.out" 2>&1 &
+    PID=$!
   }
+  remote() { # hands an address to the running browser
+    HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
+      XDG_CACHE_HOME="$home/.cache" XDG_RUNTIME_DIR="$home/run" TMPDIR="$home/tmp" "$@" >> "$work/$name-$n.out" 2>&1 || true
+  }
+  stop() { kill "$PID" 2>/dev/null || true; wait "$PID" 2>/dev/null || true; }
+  local -a cmd=(falkon)
+  [[ $name == quillmoor ]] && cmd=("${QUILLMOOR_BIN:-$root/build/quillmoor}")
   local start; start=$(date +%s.%N)
-  launch "${cmd[@]}" "${first[@]}" > "$work/$name-$n.out" 2>&1 &
-  local pid=$!
+  # The first page: Quillmoor's most recent typed address, Falkon's command line.
+  if [[ $name == quillmoor ]]; then launch "${cmd[@]}"; else launch "${cmd[@]}" "$url?tab=1"; fi
   wait_loads "$log" 1
   FIRST=$(echo "$(head -1 "$log") - $start" | bc -l)
   sleep 3 # let the page and the engine settle
-  PSS1=$(tree_pss_kb "$pid")
+  PSS1=$(tree_pss_kb "$PID")
+  # Nine more, each handed over by a second invocation that opens it in a new tab.
   for i in $(seq 2 10); do
-    launch "${cmd[@]}" "$url?tab=$i" >> "$work/$name-$n.out" 2>&1 || true
+    remote "${cmd[@]}" "$url?tab=$i"
     wait_loads "$log" "$i" 300 || true
   done
   sleep 3
   LOADED=$(wc -l < "$log")
-  PSS10=$(tree_pss_kb "$pid")
-  kill "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
+  PSS10=$(tree_pss_kb "$PID")
+  stop
   kill "$server" 2>/dev/null || true
 }
 
