@@ -5,6 +5,7 @@
 #include "app/ToolLauncher.h"
 #include "browser/ImageList.h"
 #include "browser/TabSet.h"
+#include "datamgr/URL.h"
 #include "ftp/ftp.h"
 #include "grabber/GrabSite.h"
 #include "mail/main.h"
@@ -38,5 +39,13 @@ void RegisterTools(TToolLauncher& launcher, TMainMenu& menu, const TToolButtons&
     if (auto* window = qobject_cast<QWidget*>(menu.parent()))
         new TSystemTools(window, menu, s.Registry, s.Tabs, s.ExeDir); // owned by the window
     launcher.SetFactory(QStringLiteral("My PC"), [](QWidget* parent) { return new TfrmListView({}, parent); });
+    TUrlHistory& history = s.History;
+    QAction* newPage = menu.Action(QStringLiteral("Tab"), QStringLiteral("New Page"));
+    launcher.SetFactory(QStringLiteral("URL History"), [&history, &tabs, newPage](QWidget* parent) {
+        datamgr::TUrlHost host;
+        host.NewPage = [newPage] { newPage->trigger(); }; // as the "New Page" button
+        host.ActiveBrowser = [&tabs] { return tabs.ActiveBrowser(); };
+        return new datamgr::TfrmURL(history, host, parent);
+    });
     launcher.SetFactory(QStringLiteral("FTP"), [](QWidget* parent) { return new TfrmFTP(TFtpDialogs::Standard(parent), parent); });
 }

@@ -17,6 +17,7 @@
 #include "browser/TabSet.h"
 #include "components/browser/EmbeddedWB.h"
 #include "components/urlhistory/UrlHistory.h"
+#include "datamgr/CookiePanel.h"
 #include "nettools/NetTools.h"
 #include "platform/ConnectionState.h"
 #include "platform/HotKeys.h"
@@ -128,6 +129,7 @@ TfrmQuillmoor::TfrmQuillmoor(TRegistry& reg, TUrlHistory& hist, const QString& e
     Timer1 = new QTimer(this);
     Timer1->setInterval(1000);
     connect(Timer1, &QTimer::timeout, this, &TfrmQuillmoor::Timer1Timer);
+    attachCookies();
 }
 
 TfrmQuillmoor::~TfrmQuillmoor() {
@@ -336,6 +338,8 @@ void TfrmQuillmoor::FormCreate() {
     Timer1Timer();
     QDir().mkpath(ExeDir + QStringLiteral("/Screen")); // failure is not fatal
     Navigation->btnGoClick();
+    CookiePanel->CookBtnClick();
+    PageControl1->setCurrentIndex(0);
     NetTools->Prepare();
 }
 

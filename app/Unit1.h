@@ -31,7 +31,11 @@ class TTabSet;
 class TToolLauncher;
 class TUrlHistory;
 class TWindowChrome;
+namespace cookies {
+class TCookieMirror;
+} // namespace cookies
 namespace datamgr {
+class TCookiePanel;
 class TFavoritesPanel;
 } // namespace datamgr
 namespace nettools {
@@ -69,6 +73,8 @@ public:
     TContactPanel* Panel14;
     QTabWidget* PageControl1; // side panel "Favorites", "Cookies", "IP"
     datamgr::TFavoritesPanel* FavoritesPanel; // the side panel's show/hide and its Favorites tab
+    datamgr::TCookiePanel* CookiePanel;       // the side panel's Cookies tab
+    cookies::TCookieMirror* CookieMirror = nullptr; // the Cookies folder; none for an off-the-record profile
     QToolBar* AdvToolBar3;    // navigation toolbar with the main menu
     QToolBar* AdvToolBar2;    // address bar
     QWidget* SearchSlot;      // the search module puts its controls here
@@ -110,6 +116,7 @@ private:
     void attachSearch();
     void attachFavorites(QSplitter* splitter); // app/AttachFavorites.cpp
     void attachNetTools();
+    void attachCookies(); // app/AttachCookies.cpp
     void FormShow();
     void FormClose();
 

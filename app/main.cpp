@@ -50,7 +50,12 @@ int main(int argc, char** argv) {
     TEmbeddedWB::SetSharedProfile(profile);
 
     TRegistry registry(TRegistry::DefaultStoreFolder());
-    TUrlHistory history(UserDataFolder() + QStringLiteral("/History.json"));
+    // The URL history lives in the History shell folder; a file left where earlier versions
+    // kept it is moved there (merged when both exist).
+    QString historyMoveError;
+    TUrlHistory history(TUrlHistory::MoveFile(UserDataFolder() + QStringLiteral("/History.json"),
+                                              ShellFolder(registry, QStringLiteral("History")) + QStringLiteral("/History.json"),
+                                              historyMoveError));
     int result = 0;
     {
         TfrmQuillmoor window(registry, history, ComputeExeDir());
@@ -64,7 +69,9 @@ int main(int argc, char** argv) {
         delete splash;
         window.showMaximized();
         // A damaged history file was kept aside at start: said once, over the window.
-        const QString historyError = history.TakeLoadError();
+        QString historyError = history.TakeLoadError();
+        if (!historyMoveError.isEmpty())
+            historyError = historyError.isEmpty() ? historyMoveError : historyMoveError + QLatin1Char('\n') + historyError;
         if (!historyError.isEmpty())
             QTimer::singleShot(0, &window, [&window, historyError] {
                 QMessageBox::warning(&window, QStringLiteral("Quillmoor"), historyError);

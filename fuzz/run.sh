@@ -37,12 +37,13 @@ seeds() {
     fuzz_mail_message) echo "$c/mail" ;;
     fuzz_bookmarks) echo "$c/bookmarks" ;;
     fuzz_rtf) echo "$c/rtf" ;;
+    fuzz_cookie_file) echo "$root/fuzz/seeds/cookies" ;;
   esac
 }
 
 targets=("$@")
 ((${#targets[@]})) || targets=(fuzz_feed fuzz_ftp_list fuzz_grab_links fuzz_ini fuzz_mail_store
-                                fuzz_mail_accounts fuzz_mail_message fuzz_bookmarks fuzz_rtf)
+                                fuzz_mail_accounts fuzz_mail_message fuzz_bookmarks fuzz_rtf fuzz_cookie_file)
 mkdir -p "$build/crashes"
 # The store target writes seed stores built from the shared mail samples on its first run.
 export QUILLMOOR_FUZZ_SEEDS="$build/seeds/mail" QUILLMOOR_FUZZ_MAIL="$corpus_dir/mail"

@@ -74,6 +74,61 @@ void TUrlHistory::Clear() {
     emit Changed();
 }
 
+void TUrlHistory::Merge(const QVector<TUrlHistoryEntry>& others) {
+    bool changed = false;
+    for (const TUrlHistoryEntry& e : others) {
+        if (!WorthKeeping(e.Url) || !e.LastVisited.isValid())
+            continue;
+        const int i = indexOf(e.Url);
+        if (i < 0) {
+            entries.push_back(e);
+            changed = true;
+        } else if (entries[i].LastVisited < e.LastVisited) {
+            entries[i] = e;
+            changed = true;
+        }
+    }
+    if (!changed)
+        return;
+    save();
+    emit Changed();
+}
+
+QString TUrlHistory::MoveFile(const QString& oldFile, const QString& newFile, QString& error) {
+    error.clear();
+    if (oldFile == newFile || !QFileInfo(oldFile).isFile())
+        return newFile;
+    if (!QFileInfo::exists(newFile)) {
+        if (QFile::rename(oldFile, newFile))
+            return newFile;
+        // Another file system: copied whole, then the old one removed.
+        try {
+            SaveFileAtomically(newFile, ReadWholeFile(oldFile));
+        } catch (const Exception& e) {
+            error = QStringLiteral("The URL history could not be moved to \"%1\" (%2); it stays in \"%3\".")
+                        .arg(newFile, e.Message, oldFile);
+            return oldFile;
+        }
+        QFile::remove(oldFile);
+        return newFile;
+    }
+    // Both exist (an older program ran after the move): the old visits join the new file.
+    TUrlHistory target(newFile);
+    if (target.FileName().isEmpty() || !QFileInfo(newFile).isFile()) {
+        error = QStringLiteral("The URL history \"%1\" could not be merged into \"%2\".").arg(oldFile, newFile);
+        return oldFile;
+    }
+    const TUrlHistory old(oldFile);
+    target.Merge(old.Entries());
+    if (!target.LastError().isEmpty()) {
+        error = QStringLiteral("The URL history \"%1\" could not be merged into \"%2\" (%3).")
+                    .arg(oldFile, newFile, target.LastError());
+        return oldFile;
+    }
+    QFile::remove(oldFile);
+    return newFile;
+}
+
 QVector<TUrlHistoryEntry> TUrlHistory::Entries() const {
     QVector<TUrlHistoryEntry> sorted = entries;
     std::stable_sort(sorted.begin(), sorted.end(),

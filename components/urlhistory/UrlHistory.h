@@ -30,6 +30,16 @@ public:
     bool Delete(const QString& url);
     void Clear();
 
+    // Adds entries of another history: an address already kept takes the other's fields
+    // when the other's visit is the later one. Written once.
+    void Merge(const QVector<TUrlHistoryEntry>& others);
+
+    // Moves the history file from oldFile to newFile (the store's earlier place) and
+    // returns the file to use: newFile, or oldFile when the move failed (error then says
+    // why; nothing is lost and the move is tried again at the next start). When both
+    // exist, the old visits are merged into the new file and the old file removed.
+    static QString MoveFile(const QString& oldFile, const QString& newFile, QString& error);
+
     // Most recent visit first.
     QVector<TUrlHistoryEntry> Entries() const;
     const TUrlHistoryEntry* Find(const QString& url) const;

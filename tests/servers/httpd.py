@@ -20,6 +20,8 @@ Special paths (everything else is a file under DOCROOT; "/dir/" serves dir/index
   /__nohead/<code>/<path>       answers HEAD with <code> (405, 501), GET with <path>
   /__chain/<n>/<path>           n redirects (302) in a row, then serves <path>
   /__headers/<n>                answers 200 with <n> extra header lines
+  /__setcookie?c=<v>&c=<v>...   answers a text page with one "Set-Cookie: <v>" header per c
+                                (each <v> URL-encoded); the page shows the request's Cookie header
 """
 import base64
 import email.utils
@@ -156,6 +158,18 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if kind == "__headers":
             extra = {f"X-Filler-{i}": "f" * 40 for i in range(int(parts[2]))}
             return self.send_body(200, b"headers", extra=extra)
+        if kind.startswith("__setcookie"):
+            query = urllib.parse.parse_qs(urllib.parse.urlsplit(self.path).query)
+            body = ("Cookie: " + self.headers.get("Cookie", "")).encode()
+            self.send_response(200)
+            for value in query.get("c", []):
+                self.send_header("Set-Cookie", value)
+            self.send_header("Content-Type", "text/plain; charset=utf-8")
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            if self.command != "HEAD":
+                self.wfile.write(body)
+            return
         if kind == "__echo":
             text = self.requestline + "\n" + str(self.headers)
             return self.send_body(200, text.encode(), "text/plain; charset=utf-8")
