@@ -210,6 +210,9 @@ void TestSystemTools::registration() {
     env.Set("HOME", home.path());
     env.Set("XDG_DATA_HOME", home.filePath(u"data"_s));
     env.Set("XDG_CONFIG_HOME", home.filePath(u"config"_s));
+    // The system's own defaults stay out (a browser installed there, e.g. a benchmark's
+    // peer, would answer the queries instead).
+    env.Set("XDG_DATA_DIRS", home.filePath(u"system"_s));
     env.Set("XDG_CURRENT_DESKTOP", QString());
     env.Set("BROWSER", QString());
     // An earlier browser, recorded before it is replaced.
