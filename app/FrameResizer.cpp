@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPlatformSurfaceEvent>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -57,6 +59,22 @@ bool TFrameResizer::eventFilter(QObject* watched, QEvent* event) {
     } else if (!edges && cursorSet) {
         window->unsetCursor();
         cursorSet = false;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+TKeepMaximized::TKeepMaximized(QWidget* w) : QObject(w), window(w) { window->installEventFilter(this); }
+
+bool TKeepMaximized::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != window)
+        return QObject::eventFilter(watched, event);
+    if (event->type() == QEvent::PlatformSurface &&
+        static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType() == QPlatformSurfaceEvent::SurfaceCreated) {
+        recreatedWhileMaximized = window->isVisible() && window->isMaximized();
+    } else if (event->type() == QEvent::WindowStateChange && recreatedWhileMaximized) {
+        recreatedWhileMaximized = false;
+        if (!(window->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)))
+            QTimer::singleShot(0, window, [w = window] { w->showMaximized(); });
     }
     return QObject::eventFilter(watched, event);
 }

@@ -21,3 +21,20 @@ private:
     QWidget* window;
     bool cursorSet = false;
 };
+
+// TKeepMaximized: the main window opens maximised, but the browser engine's first view
+// makes the toolkit re-create the native window after it was shown, and the window
+// manager maps the new one unmaximised. The state dropped by that re-creation (not by the
+// user) is asked for again.
+class TKeepMaximized : public QObject {
+    Q_OBJECT
+public:
+    explicit TKeepMaximized(QWidget* window);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* window;
+    bool recreatedWhileMaximized = false;
+};

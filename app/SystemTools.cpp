@@ -6,7 +6,11 @@
 #include "platform/ErrorReport.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
+#include "platform/IniFile.h"
+#include "platform/Paths.h"
+#include "platform/ProgramIcon.h"
 #include "platform/Registry.h"
+#include "platform/ScreenCapture.h"
 #include "platform/Shell.h"
 #include "systools/About.h"
 #include "systools/LaunchTable.h"
@@ -16,12 +20,9 @@
 #include "components/webcopy/WebCopy.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QImage>
-#include <QPixmap>
 #include <QScreen>
 #include <QInputDialog>
 #include <QMenu>
@@ -36,6 +37,7 @@
 const QString TSystemTools::ProductPage = QStringLiteral("https://quillmoor.example/");
 const QString TSystemTools::FeedbackAddress = QStringLiteral("feedback@quillmoor.example");
 const QString TSystemTools::WindowsUpdateHost = QStringLiteral("update.microsoft.com");
+const QString TSystemTools::DefaultUpdateUrl = QStringLiteral("https://quillmoor.example/update/Quillmoor.zip");
 
 
 namespace {
@@ -67,7 +69,6 @@ TSystemTools::TSystemTools(QWidget* w, TMainMenu& menu, TRegistry& r, TTabSet& t
                                             QStringLiteral("Bitmap (*.bmp)"));
     };
     WebCopy1 = new TWebCopy(this);
-    UpdateUrl = QStringLiteral("https://quillmoor.example/update/Quillmoor.zip");
     UpdateFileDate = QDateTime(QDate(2006, 11, 8), QTime(0, 0), Qt::UTC);
     DownloadFolder = SpecialFolderPath(SpecialFolder::Downloads);
     if (DownloadFolder.isEmpty())
@@ -192,6 +193,7 @@ void TSystemTools::SetasDefaultBrowser1Click() {
         TRegistry classes(QFileInfo(registry.HiveFile()).path(), RootKey::HKEY_CLASSES_ROOT);
         TRegistry user(QFileInfo(registry.HiveFile()).path(), RootKey::HKEY_CURRENT_USER);
         DefaultBrowser::Register(QCoreApplication::applicationFilePath(), classes, user);
+        InstallUserIcons(); // the entry's icon, for a program that was not installed
         Message(QStringLiteral("Quillmoor is now the default web browser."));
     } catch (const Exception& e) {
         ErrorReport(e.Message);
@@ -244,28 +246,23 @@ void TSystemTools::Feedback1Click() {
         ErrorReport(QStringLiteral("No mail program could start a message to %1.").arg(FeedbackAddress));
 }
 
-// The help texts ship beside the program; an installed program has them in its data folder.
+// The help texts ship with the program: beside it, or in its installed data folder.
 void TSystemTools::OpenHelpText(const QString& name) {
-    const QString bin = QCoreApplication::applicationDirPath();
-    for (const QString& dir : QStringList{exeDir, bin, bin + QStringLiteral("/../share/quillmoor")}) {
-        const QString path = QDir(dir).filePath(name);
-        if (QFileInfo::exists(path)) {
-            if (!Open(QDir::cleanPath(path)))
-                ErrorReport(QStringLiteral("No program could open \"%1\".").arg(QDir::cleanPath(path)));
-            return;
-        }
-    }
-    ErrorReport(QStringLiteral("The help text \"%1\" is missing.").arg(name));
+    const QString path = ResourceFile(name, exeDir);
+    if (path.isEmpty())
+        ErrorReport(QStringLiteral("The help text \"%1\" is missing.").arg(name));
+    else if (!Open(path))
+        ErrorReport(QStringLiteral("No program could open \"%1\".").arg(path));
 }
 
-void TSystemTools::echnicalProblem1Click() { OpenHelpText(QStringLiteral("Tech.txt")); }
+void TSystemTools::echnicalProblem1Click() { OpenHelpText(HelpTexts[0]); }
 
-void TSystemTools::License1Click() { OpenHelpText(QStringLiteral("License.txt")); }
+void TSystemTools::License1Click() { OpenHelpText(HelpTexts[1]); }
 
 void TSystemTools::SaveScreenToFile1Click() {
     // The whole screen first, then the dialog (which would otherwise be in the picture).
-    QScreen* screen = window && window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-    const QPixmap shot = screen ? screen->grabWindow(0) : QPixmap();
+    const QImage shot =
+        CaptureScreen(window && window->screen() ? window->screen() : QGuiApplication::primaryScreen());
     if (shot.isNull()) {
         ErrorReport(QStringLiteral("Nothing could be captured from the screen."));
         return;
@@ -277,15 +274,8 @@ void TSystemTools::SaveScreenToFile1Click() {
         return;
     if (!file.endsWith(QLatin1String(".bmp"), Qt::CaseInsensitive))
         file += QStringLiteral(".bmp");
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    if (!shot.toImage().save(&buffer, "BMP")) {
-        ErrorReport(QStringLiteral("The screen picture could not be encoded."));
-        return;
-    }
     try {
-        SaveFileAtomically(file, data);
+        SaveBitmapFile(file, shot);
     } catch (const Exception& e) {
         ErrorReport(e.Message);
     }
@@ -318,20 +308,31 @@ void TSystemTools::DesktopIcons1Click() {
     RefreshDesktopMarks();
 }
 
+QString TSystemTools::UpdateUrl() const {
+    const QString configured =
+        TIniFile(exeDir + QStringLiteral("/Mail.ini"))
+            .ReadString(QStringLiteral("Update"), QStringLiteral("Url"), QString())
+            .trimmed();
+    return configured.isEmpty() ? DefaultUpdateUrl : configured;
+}
+
 // One download at a time: while one runs, a second click brings its window forward.
 void TSystemTools::CheckforUpdate1Click() {
-    if (WebCopy1->IsBusy() && updateDialog) {
-        updateDialog->show();
-        updateDialog->raise();
-        updateDialog->activateWindow();
-        return;
+    if (!WebCopy1->IsBusy()) {
+        const QString address = UpdateUrl();
+        if (!WebCopy1->Start({address, DownloadFolder, true, UpdateFileDate})) {
+            ErrorReport(QStringLiteral("The update address \"%1\" is not an http or https address of a file "
+                                       "(\"Mail.ini\", section \"Update\", key \"Url\").")
+                            .arg(address));
+            return;
+        }
+        delete updateDialog.data(); // the window of an earlier download
     }
-    if (!WebCopy1->Start({UpdateUrl, DownloadFolder, true, UpdateFileDate})) {
-        ErrorReport(QStringLiteral("The update download could not start (%1).").arg(UpdateUrl));
-        return;
+    if (!updateDialog) {
+        updateDialog = new TWebCopyDialog(*WebCopy1, window);
+        updateDialog->setAttribute(Qt::WA_DeleteOnClose);
     }
-    delete updateDialog.data();
-    updateDialog = new TWebCopyDialog(*WebCopy1, window);
-    updateDialog->setAttribute(Qt::WA_DeleteOnClose);
     updateDialog->show();
+    updateDialog->raise();
+    updateDialog->activateWindow();
 }

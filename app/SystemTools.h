@@ -21,6 +21,8 @@ class TSystemTools : public QObject {
 public:
     TSystemTools(QWidget* window, TMainMenu& menu, TRegistry& registry, TTabSet& tabs, const QString& exeDir);
 
+    // The help texts shipped with the program ("Technical Problem", "License").
+    static inline const QStringList HelpTexts{QStringLiteral("Tech.txt"), QStringLiteral("License.txt")};
     // The product's web page and feedback mailbox.
     static const QString ProductPage;
     static const QString FeedbackAddress;
@@ -46,8 +48,10 @@ public:
     void SaveScreenToFile1Click();
     void HideTaskBar1Click();
     void CheckforUpdate1Click();
-    // The update archive, the date of the copy in hand, and where downloads go.
-    QString UpdateUrl;
+    // The update archive: "Mail.ini" section "Update" key "Url", read at each check;
+    // DefaultUpdateUrl when missing. The date of the copy in hand, and where downloads go.
+    static const QString DefaultUpdateUrl;
+    QString UpdateUrl() const;
     QDateTime UpdateFileDate;
     QString DownloadFolder;
     TWebCopy* WebCopy1;

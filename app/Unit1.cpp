@@ -6,6 +6,7 @@
 #include "app/ToolLauncher.h"
 #include "app/WindowChrome.h"
 #include "components/skin/CaptionBar.h"
+#include "components/skin/TextFit.h"
 #include "app/Tools.h"
 #include "browser/BrowserKeys.h"
 #include "browser/ImageList.h"
@@ -20,6 +21,7 @@
 #include "datamgr/CookiePanel.h"
 #include "nettools/NetTools.h"
 #include "platform/ConnectionState.h"
+#include "platform/DesktopWindows.h"
 #include "platform/HotKeys.h"
 #include "platform/IniFile.h"
 #include "platform/ScreenSaver.h"
@@ -97,7 +99,7 @@ TfrmQuillmoor::TfrmQuillmoor(TRegistry& reg, TUrlHistory& hist, const QString& e
         page->setObjectName(QString::fromLatin1(name));
         PageControl1->addTab(page, QString::fromLatin1(name));
     }
-    PageControl1->setFixedWidth(209);
+    WidthByContents(PageControl1, 209);
     splitter->addWidget(PageControl1);
     splitter->addWidget(Tabs->PageControl);
     splitter->setStretchFactor(1, 1);
@@ -206,7 +208,7 @@ void TfrmQuillmoor::buildBars() {
     ExitBtn->setText(QStringLiteral("Exit"));
     ExitBtn->setIcon(TImageList::Icon(TImageList::Exit));
     ExitBtn->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    ExitBtn->setFixedSize(60, 24);
+    SizeByText(ExitBtn, QSize(60, 24));
     connect(ExitBtn, &QToolButton::clicked, this, &TfrmQuillmoor::Exit1Click);
     AdvToolBar2->addWidget(ExitBtn);
 
@@ -252,9 +254,8 @@ void TfrmQuillmoor::wirePageCommands() {
         connect(button, &QAction::triggered, p, name[0] == 'P' ? &TPageCommands::PrintBtnClick : &TPageCommands::ToolBtnSearchClick);
     }
     // The zoom drop-down lives in status panel 0.
-    p->FontBtn->setParent(StatusBar1->Panel(0));
-    p->FontBtn->setGeometry(0, 0, 75, 19);
-    p->FontBtn->show();
+    SizeByText(p->FontBtn, QSize(75, 19));
+    StatusBar1->HostInPanel(0, p->FontBtn);
 }
 
 void TfrmQuillmoor::InternetOptions1Click() {
@@ -360,9 +361,11 @@ void TfrmQuillmoor::FormShow() {
     Chrome->SetUpToolbars();
     AllowPopUp1Click();
     // A frameless window is maximised by the window manager if there is one; without one
-    // it is given the screen's work area directly.
+    // it is given the screen's work area directly (a geometry set under a manager would
+    // undo its maximising).
     QTimer::singleShot(0, this, [this] {
-        if (isMaximized() && screen() && geometry() != screen()->availableGeometry())
+        if (isMaximized() && !TDesktopWindows::WindowManagerRunning() && screen() &&
+            geometry() != screen()->availableGeometry())
             setGeometry(screen()->availableGeometry());
     });
 }

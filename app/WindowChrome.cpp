@@ -2,10 +2,11 @@
 
 #include "app/FrameResizer.h"
 #include "app/MainMenu.h"
-#include "app/ProgramIcon.h"
+#include "platform/ProgramIcon.h"
 #include "browser/TabSet.h"
 #include "components/skin/CaptionBar.h"
 #include "components/skin/SkinEngine.h"
+#include "platform/Paths.h"
 #include "platform/Registry.h"
 
 #include <QAction>
@@ -34,6 +35,7 @@ TWindowChrome::TWindowChrome(QMainWindow& w, TMainMenu& m, TTabSet& t, TRegistry
     window.setWindowFlag(Qt::FramelessWindowHint, true);
     // Without the window manager's frame the edges and corners still resize the window.
     new TFrameResizer(&window);
+    new TKeepMaximized(&window);
     window.setWindowIcon(ProgramIcon());
     bsBusinessSkinForm1 = new TSkinEngine(this);
     CaptionBar = new TCaptionBar(&window);
@@ -108,7 +110,7 @@ void TWindowChrome::Default1Click(int skin) {
         menu.Action(QStringLiteral("View"), QStringLiteral("Skins|") + QString::fromLatin1(Skins[i].caption))
             ->setEnabled(int(i) != skin);
     // A missing or empty file keeps the skin in use.
-    bsBusinessSkinForm1->LoadFromFile(exeDir + QLatin1Char('/') + QString::fromLatin1(Skins[size_t(skin)].file));
+    bsBusinessSkinForm1->LoadFromFile(ResourceFile(QString::fromLatin1(Skins[size_t(skin)].file), exeDir));
 }
 
 void TWindowChrome::HideMenu1Click() {

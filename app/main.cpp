@@ -1,13 +1,17 @@
 // Program entry: splash, single instance, main window, message loop.
 #include "app/ExternalOpen.h"
-#include "app/ProgramIcon.h"
 #include "app/Splash.h"
+#include "app/SystemTools.h"
 #include "app/Unit1.h"
+#include "app/WindowChrome.h"
 #include "components/browser/EmbeddedWB.h"
+#include "components/skin/TextFit.h"
 #include "components/urlhistory/UrlHistory.h"
+#include "mail/Composer.h"
 #include "platform/ErrorReport.h"
 #include "platform/InstanceChannel.h"
 #include "platform/Paths.h"
+#include "platform/ProgramIcon.h"
 #include "platform/Registry.h"
 #include "platform/SingleInstance.h"
 
@@ -17,12 +21,30 @@
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 
+namespace {
+// The files that ship with the program (skins, help texts). One that is found nowhere is
+// said on the error output at start, so a broken installation shows at once; the command
+// that needs it keeps its own behaviour when it is used.
+void ReportMissingFiles(const QString& exeDir) {
+    QStringList names;
+    for (const TWindowChrome::Skin& skin : TWindowChrome::Skins)
+        names << QString::fromLatin1(skin.file);
+    names << TSystemTools::HelpTexts << TComposer::HelpFile;
+    for (const QString& name : names)
+        if (ResourceFile(name, exeDir).isEmpty())
+            qWarning("Quillmoor: \"%s\" is missing; looked in %s", qUtf8Printable(name),
+                     qUtf8Printable((QStringList{exeDir} + ResourceFolders()).join(QStringLiteral(", "))));
+}
+} // namespace
+
 int main(int argc, char** argv) {
     QCoreApplication::setApplicationName(QStringLiteral("Quillmoor"));
     TApplication app(argc, argv);
     TEmbeddedWB::ChooseRenderer(QCoreApplication::arguments());
     QApplication::setApplicationDisplayName(QStringLiteral("Quillmoor"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("quillmoor")); // the installed "quillmoor.desktop"
     QApplication::setWindowIcon(ProgramIcon());
+    FitDialogCaptions(&app);
 
     auto* splash = new TfrmSplash;
     splash->show();
@@ -58,7 +80,9 @@ int main(int argc, char** argv) {
                                               historyMoveError));
     int result = 0;
     {
-        TfrmQuillmoor window(registry, history, ComputeExeDir());
+        const QString exeDir = ComputeExeDir();
+        ReportMissingFiles(exeDir);
+        TfrmQuillmoor window(registry, history, exeDir);
         window.FormCreate();
         channel.Listen();
         QObject::connect(&channel, &TInstanceChannel::Received, &window,

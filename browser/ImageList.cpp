@@ -1,5 +1,7 @@
 #include "browser/ImageList.h"
 
+#include "platform/ProgramIcon.h"
+
 #include <QApplication>
 #include <QHash>
 #include <QPainter>
@@ -23,18 +25,6 @@ QIcon Drawn(Painter paint) {
         icon.addPixmap(pm);
     }
     return icon;
-}
-
-void Globe(QPainter& p, const QColor& c) {
-    p.setPen(QPen(c.darker(140), 1.1));
-    p.setBrush(c);
-    p.drawEllipse(QRectF(1.5, 1.5, 13, 13));
-    p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(Qt::white, 0.9));
-    p.drawEllipse(QRectF(5, 1.5, 6, 13));
-    p.drawLine(QPointF(1.5, 8), QPointF(14.5, 8));
-    p.drawLine(QPointF(3, 4.8), QPointF(13, 4.8));
-    p.drawLine(QPointF(3, 11.2), QPointF(13, 11.2));
 }
 
 void Spinner(QPainter& p, int phase) {
@@ -101,6 +91,58 @@ void Transfer(QPainter& p) {
     p.drawLine(QPointF(11, 13), QPointF(13.5, 10.5));
 }
 
+// Go and Exit sit on the address bar, whose colour changes with the skin: each is a
+// white glyph on a round badge of its own colour, visible on light and dark bars alike.
+void Badge(QPainter& p, const QColor& fill) {
+    p.setPen(QPen(fill.darker(150), 1));
+    p.setBrush(fill);
+    p.drawEllipse(QRectF(0.75, 0.75, 14.5, 14.5));
+}
+
+void GoArrow(QPainter& p) {
+    Badge(p, QColor(40, 150, 70));
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawPolygon(QPolygonF({QPointF(6, 4), QPointF(12, 8), QPointF(6, 12)}));
+}
+
+void ExitCross(QPainter& p) {
+    Badge(p, QColor(200, 50, 45));
+    p.setPen(QPen(Qt::white, 1.8, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(5.2, 5.2), QPointF(10.8, 10.8));
+    p.drawLine(QPointF(10.8, 5.2), QPointF(5.2, 10.8));
+}
+
+// A light body with a dark outline shows on light and dark bars alike.
+void Page(QPainter& p) {
+    p.setPen(QPen(QColor(60, 75, 95), 1.1));
+    p.setBrush(Qt::white);
+    QPainterPath sheet;
+    sheet.moveTo(3.5, 1.5);
+    sheet.lineTo(9.5, 1.5);
+    sheet.lineTo(12.5, 4.5);
+    sheet.lineTo(12.5, 14.5);
+    sheet.lineTo(3.5, 14.5);
+    sheet.closeSubpath();
+    p.drawPath(sheet);
+    p.drawPolyline(QPolygonF({QPointF(9.5, 1.5), QPointF(9.5, 4.5), QPointF(12.5, 4.5)}));
+}
+
+void Folder(QPainter& p) {
+    p.setPen(QPen(QColor(120, 80, 10), 1.1));
+    p.setBrush(QColor(245, 200, 80));
+    QPainterPath folder;
+    folder.moveTo(1.5, 3.5);
+    folder.lineTo(6, 3.5);
+    folder.lineTo(7.5, 5);
+    folder.lineTo(14.5, 5);
+    folder.lineTo(14.5, 13.5);
+    folder.lineTo(1.5, 13.5);
+    folder.closeSubpath();
+    p.drawPath(folder);
+    p.drawLine(QPointF(1.5, 7), QPointF(14.5, 7));
+}
+
 QIcon Standard(QStyle::StandardPixmap sp) { return qApp ? QApplication::style()->standardIcon(sp) : QIcon(); }
 
 QIcon Make(int index) {
@@ -115,17 +157,17 @@ QIcon Make(int index) {
     case TImageList::Favorites: return Standard(QStyle::SP_DirLinkIcon);
     case TImageList::Home: return Standard(QStyle::SP_DirHomeIcon);
     case TImageList::Print: return Standard(QStyle::SP_FileDialogDetailedView);
-    case TImageList::Open: return Standard(QStyle::SP_DialogOpenButton);
-    case TImageList::BrowserTab: return Drawn([](QPainter& p) { Globe(p, QColor(70, 140, 220)); });
+    case TImageList::Open: return Drawn(Folder);
+    case TImageList::BrowserTab: return ProgramIcon(); // a page without an icon of its own
     case TImageList::UrlHistory: return Drawn(Clock);
     case TImageList::HotKeys: return Standard(QStyle::SP_DesktopIcon);
-    case TImageList::NewPage: return Standard(QStyle::SP_FileIcon);
-    case TImageList::Go: return Standard(QStyle::SP_MediaPlay);
+    case TImageList::NewPage: return Drawn(Page);
+    case TImageList::Go: return Drawn(GoArrow);
     case TImageList::Ftp: return Drawn(Transfer);
     case TImageList::MyPC: return Standard(QStyle::SP_ComputerIcon);
-    case TImageList::Exit: return Standard(QStyle::SP_DialogCloseButton);
+    case TImageList::Exit: return Drawn(ExitCross);
     case TImageList::Email: return Drawn(Envelope);
-    case TImageList::FirstTab: return Drawn([](QPainter& p) { Globe(p, QColor(40, 160, 90)); });
+    case TImageList::FirstTab: return ProgramIcon();
     case TImageList::NotSecure: return Drawn([](QPainter& p) { Lock(p, false); });
     case TImageList::Secure: return Drawn([](QPainter& p) { Lock(p, true); });
     case TImageList::Rss: return Drawn(Feed);

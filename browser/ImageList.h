@@ -1,10 +1,10 @@
 #pragma once
 // The main window's toolbar image list, addressed by index as the tabs and buttons use
 // it. Indexes in use:
-//   3, 4  loading (alternate while a page loads)     11  browser tab
+//   3, 4  loading (alternate while a page loads)     11  browser tab (the program's icon)
 //   12    URL history                                16  FTP
 //   17    My PC, Grab Website                        41  Email
-//   42    first tab                                  43  not secure
+//   42    first tab (the program's icon)             43  not secure
 //   44    secure                                     55  RSS Reader
 // and for the toolbar buttons the names below. An index without an image gives a null icon.
 #include <QIcon>

@@ -1,5 +1,6 @@
 #include "browser/StatusBar.h"
 
+#include "components/skin/TextFit.h"
 #include "platform/UrlZones.h"
 
 #include <QHBoxLayout>
@@ -17,8 +18,14 @@ TStatusBar::TStatusBar(QWidget* parent) : QStatusBar(parent) {
         label->setFrameShadow(QFrame::Sunken);
         label->setContentsMargins(3, 0, 3, 0);
         label->setTextFormat(Qt::PlainText);
-        if (widths[i] > 0)
+        // The design widths: fixed for the icon and gauge panels, the smallest width of the
+        // text panels, which grow with their text in the skin's font.
+        if (i == 3 || i == 4)
             label->setFixedWidth(widths[i]);
+        else if (i == 0) // takes the size of the control it hosts
+            label->setMinimumWidth(widths[i]);
+        else if (widths[i] > 0)
+            SizeByText(label, QSize(widths[i], 0));
         else
             label->setMinimumWidth(40);
         addWidget(label, widths[i] > 0 ? 0 : 1);
@@ -51,6 +58,18 @@ void TStatusBar::SetPanelText(int panel, const QString& text) {
     }
     panels[panel]->setText(text);
     panels[panel]->setToolTip(panel == 2 ? text : QString());
+    if (panel != 2)
+        RefitText(panels[panel]);
+}
+
+void TStatusBar::HostInPanel(int panel, QWidget* control) {
+    QLabel* host = panels[panel];
+    auto* layout = new QHBoxLayout(host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    // The panel is as large as the control needs, and no smaller than its design width.
+    layout->setSizeConstraint(QLayout::SetMinimumSize);
+    layout->addWidget(control);
+    control->show();
 }
 
 int TStatusBar::PanelWidth(int panel) const { return panels[panel]->width(); }

@@ -20,6 +20,8 @@ public:
     void SetPanelText(int panel, const QString& text);
     QLabel* Panel(int panel) const { return panels[panel]; }
     int PanelWidth(int panel) const;
+    // Puts a control into a panel, which then takes the control's size.
+    void HostInPanel(int panel, QWidget* control);
 
     // Panel 3: the zone of the address, icon drawn, display name as the panel's text.
     // A null address leaves the panel empty.

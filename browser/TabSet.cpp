@@ -19,6 +19,18 @@ QWidget* NewSheet() {
     layout->setSpacing(0);
     return sheet;
 }
+
+bool IsIdleBrowserImage(int imageIndex) {
+    return imageIndex == TImageList::FirstTab || imageIndex == TImageList::BrowserTab;
+}
+
+// An idle browser tab shows its page's own icon, the program's icon when there is none.
+QIcon TabIcon(QWidget* tab, int imageIndex) {
+    if (IsIdleBrowserImage(imageIndex))
+        if (TEmbeddedWB* wb = TTabSet::BrowserOf(tab); wb && !wb->icon().isNull())
+            return wb->icon();
+    return TImageList::Icon(imageIndex);
+}
 } // namespace
 
 TTabSet::TTabSet(QWidget* parent) : QObject(parent) {
@@ -79,6 +91,10 @@ TEmbeddedWB* TTabSet::createBrowser(QWidget* tab, bool first) {
     wb->BackEnabled = false;
     connect(wb, &TEmbeddedWB::NewWindow2, this,
             [this, wb](TEmbeddedWB*& target, bool& cancel) { onNewWindow(wb, target, cancel); });
+    connect(wb, &QWebEngineView::iconChanged, this, [this, tab = QPointer<QWidget>(tab)] {
+        if (tab && IsIdleBrowserImage(TabImage(tab)))
+            SetTabImage(tab, TabImage(tab));
+    });
     emit BrowserCreated(wb, first);
     return wb;
 }
@@ -189,7 +205,7 @@ void TTabSet::SetTabImage(QWidget* tab, int imageIndex) {
     const int i = PageControl->indexOf(tab);
     if (i < 0)
         return;
-    PageControl->setTabIcon(i, TImageList::Icon(imageIndex));
+    PageControl->setTabIcon(i, TabIcon(tab, imageIndex));
     tab->setProperty("imageIndex", imageIndex);
 }
 

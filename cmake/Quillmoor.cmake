@@ -1,3 +1,11 @@
+# Install layout: the program in <prefix>/bin, its read-only files (skins, help texts) in
+# <prefix>/share/quillmoor, the desktop entry and the icons where the desktop looks.
+include(GNUInstallDirs)
+set(QUILLMOOR_INSTALL_DATADIR "${CMAKE_INSTALL_DATADIR}/quillmoor")
+# The program finds its data folder relative to its own folder, so a tree installed with
+# another prefix (cmake --install --prefix) or moved as a whole still works.
+file(RELATIVE_PATH QUILLMOOR_DATA_FROM_BIN "${CMAKE_INSTALL_FULL_BINDIR}" "${CMAKE_INSTALL_FULL_DATADIR}/quillmoor")
+
 # quillmoor_library(<name> [UI] SOURCES ... [LIBS ...])
 # One static library; include paths rooted at the repository root.
 function(quillmoor_library name)

@@ -8,6 +8,7 @@
 #include "datamgr/ImportExportWizard.h"
 #include "datamgr/OrganizeFavoritesDialog.h"
 #include "platform/Errors.h"
+#include "components/skin/TextFit.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -30,7 +31,7 @@ namespace datamgr {
 
 TFavoritesPanel::TFavoritesPanel(TFavoritesHost h, QObject* parent) : QObject(parent), host(std::move(h)) {
     QTabWidget* pc = host.PageControl1;
-    pc->setFixedWidth(209);
+    WidthByContents(pc, 209);
     pc->tabBar()->setMinimumHeight(30);
     tsFavorites = pc->widget(0);
     tsCookies = pc->widget(1);
@@ -99,7 +100,7 @@ void TFavoritesPanel::buildFavoritesTab() {
 void TFavoritesPanel::buildFolderBox() {
     GroupBoxFolder = new QGroupBox(QStringLiteral("Make new folder"), host.Window);
     GroupBoxFolder->setObjectName(QStringLiteral("GroupBoxFolder"));
-    GroupBoxFolder->setFixedSize(361, 121);
+    SizeByText(GroupBoxFolder, QSize(361, 121));
     GroupBoxFolder->setAutoFillBackground(true);
     auto* label = new QLabel(QStringLiteral("Enter name of new folder:"), GroupBoxFolder);
     Foldertxt = new QLineEdit(GroupBoxFolder);

@@ -36,24 +36,26 @@ const QString DefaultHost = QStringLiteral("ftp.gnu.org");
 const QString DefaultPassword = QStringLiteral("quillmoor@example.com");
 } // namespace
 
-TFtpDialogs TFtpDialogs::Standard(QWidget* parent) {
+TFtpDialogs TFtpDialogs::Standard(QWidget* owner) {
+    // Without an owner the dialogs belong to the active window, whose skin they take.
+    auto parent = [owner] { return owner ? owner : QApplication::activeWindow(); };
     TFtpDialogs d;
     d.InputBox = [parent](const QString& title, const QString& prompt, const QString& value) {
-        return QInputDialog::getText(parent, title, prompt, QLineEdit::Normal, value);
+        return QInputDialog::getText(parent(), title, prompt, QLineEdit::Normal, value);
     };
     d.InputQuery = [parent](const QString& title, const QString& prompt, QString& value) {
         bool ok = false;
         const QString text =
-            QInputDialog::getText(parent, title, prompt, QLineEdit::Normal, value, &ok);
+            QInputDialog::getText(parent(), title, prompt, QLineEdit::Normal, value, &ok);
         if (ok)
             value = text;
         return ok;
     };
     d.Message = [parent](const QString& text) {
-        QMessageBox::information(parent, QApplication::applicationName(), text);
+        QMessageBox::information(parent(), QApplication::applicationName(), text);
     };
     d.ErrorReport = [parent](const QString& text) {
-        QMessageBox::critical(parent, QApplication::applicationName(), text);
+        QMessageBox::critical(parent(), QApplication::applicationName(), text);
     };
     d.Open = [](const QString& path) { return ShellOpen(path); };
     return d;

@@ -3,6 +3,7 @@
 #include "ftp/FtpRules.h"
 #include "ftp/ftp.h"
 #include "platform/Errors.h"
+#include "components/skin/TextFit.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -39,7 +40,7 @@ QWidget* TfrmFTP::BuildRemotePane() {
     Upbtn->setIcon(style()->standardIcon(QStyle::SP_FileDialogToParent));
     Upbtn->setFixedWidth(25);
     hChgDir = new QPushButton(QStringLiteral("ChgDir"), pane);
-    hChgDir->setFixedWidth(70);
+    SizeByText(hChgDir, QSize(70, 0));
     hMkDir = new QPushButton(QStringLiteral("MkDir"), pane);
     top->addWidget(CurrentDirEdit, 1);
     top->addWidget(Upbtn);

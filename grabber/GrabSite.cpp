@@ -1,6 +1,7 @@
 #include "grabber/GrabSite.h"
 
 #include "components/downloader/MultiDownLoader.h"
+#include "components/skin/TextFit.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -22,7 +23,7 @@ namespace {
 QPushButton* largeButton(const QString& text, const char* name, QWidget* parent) {
     auto* b = new QPushButton(text, parent);
     b->setObjectName(QLatin1String(name));
-    b->setFixedSize(75, 65);
+    SizeByText(b, QSize(75, 65));
     return b;
 }
 } // namespace
@@ -39,7 +40,7 @@ TfrmGrabSite::TfrmGrabSite(QWidget* parent) : QWidget(parent) {
 
     // Top panel: "Grab", the two address edits, "Stop".
     auto* top = new QWidget(sheet);
-    top->setFixedHeight(81);
+    top->setMinimumHeight(81);
     btnGrab = largeButton(QStringLiteral("Grab"), "btnGrab", top);
     btnStop = largeButton(QStringLiteral("Stop"), "btnStop", top);
     btnStop->setEnabled(false);

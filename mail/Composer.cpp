@@ -8,6 +8,7 @@
 #include "mail/main.h"
 #include "platform/Errors.h"
 #include "platform/Keyboard.h"
+#include "platform/Paths.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -132,12 +133,17 @@ QImage readPictureFile(const QString& path) {
     return reader.read();
 }
 
-// A toolbar icon drawn from a few letters, or a line or picture sign.
+// A toolbar icon drawn from a few letters, or a line or picture sign, on a light key
+// face so that it shows on the light and the dark bars of every skin.
 QIcon drawnIcon(const QString& letters, const QFont& font, const QColor& color = Qt::black, int sign = 0) {
     QPixmap pixmap(20, 20);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(150, 160, 172), 1));
+    p.setBrush(QColor(248, 249, 251));
+    p.drawRoundedRect(QRectF(0.5, 0.5, 19, 19), 3, 3);
+    p.setBrush(Qt::NoBrush);
     p.setPen(QPen(color, 1.5));
     if (sign == 1) { // a horizontal line
         p.drawLine(QPointF(2, 10), QPointF(18, 10));
@@ -147,6 +153,11 @@ QIcon drawnIcon(const QString& letters, const QFont& font, const QColor& color =
         p.drawEllipse(QRectF(5, 6, 4, 4));
         p.setBrush(QColor(40, 140, 40));
         p.drawPolygon(QPolygonF({QPointF(3, 16), QPointF(10, 9), QPointF(17, 16)}));
+    } else if (sign == 3) { // a folder
+        p.setPen(QPen(color, 1.1));
+        p.setBrush(QColor(245, 200, 80));
+        p.drawPolygon(QPolygonF({QPointF(3, 5), QPointF(8, 5), QPointF(9.5, 6.5), QPointF(17, 6.5), QPointF(17, 15.5),
+                                 QPointF(3, 15.5)}));
     } else {
         p.setFont(font);
         p.drawText(pixmap.rect(), Qt::AlignCenter, letters);
@@ -158,7 +169,7 @@ QIcon drawnIcon(const QString& letters, const QFont& font, const QColor& color =
 void previewFont(QLabel* label, const QString& family, int points) {
     QString quoted = family;
     quoted.remove(QLatin1Char('"'));
-    label->setStyleSheet(QStringLiteral("QLabel { font-family: \"%1\"; font-size: %2pt; }").arg(quoted).arg(points));
+    label->setStyleSheet(QStringLiteral("QLabel { font-family: \"%1\"; font-size: %2pt; color: #000000; }").arg(quoted).arg(points));
     label->setFont(QFont(family, points));
     label->adjustSize();
 }
@@ -230,6 +241,8 @@ QWidget* TComposer::buildHeader() {
     QPalette green = header->palette();
     green.setColor(QPalette::Window, QColor(200, 232, 200));
     header->setPalette(green);
+    // The header keeps its light colour in every skin, and dark captions on it.
+    header->setStyleSheet(QStringLiteral("QLabel { color: #1b2533; }"));
     auto* grid = new QGridLayout(header);
     grid->setContentsMargins(6, 4, 6, 4);
     auto field = [&](const char* caption, int row) {
@@ -306,7 +319,7 @@ QWidget* TComposer::buildToolbar() {
     italicLetter.setItalic(true);
     underLetter.setUnderline(true);
     linkLetter.setUnderline(true);
-    btnOpen->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
+    btnOpen->setIcon(drawnIcon(QString(), letter, QColor(120, 80, 10), 3));
     btnLeft->setIcon(drawnIcon(QStringLiteral("@"), linkLetter, QColor(0, 0, 255)));
     btnCenter->setIcon(drawnIcon(QString(), letter, Qt::black, 2));
     btnRight->setIcon(drawnIcon(QString(), letter, Qt::black, 1));
@@ -808,11 +821,11 @@ void TComposer::AttachFiles(const QStringList& paths) {
 }
 
 void TComposer::HelpPageShow() {
-    // Beside the data files, or beside the program.
-    QString path = exeDir + QStringLiteral("/example.rtf");
-    if (!QFileInfo::exists(path))
-        path = QCoreApplication::applicationDirPath() + QStringLiteral("/example.rtf");
+    // Ships with the program: beside it, or in its installed data folder.
+    const QString path = ResourceFile(HelpFile, exeDir);
     try {
+        if (path.isEmpty())
+            throw EInOutError(QStringLiteral("\"%1\" is missing.").arg(HelpFile));
         txtHelp->LoadRTF(path);
     } catch (const Exception& e) {
         txtHelp->ClearDocument();

@@ -26,6 +26,8 @@ class TComposer : public QWidget {
 public:
     // `window` is the mail window: the floating panels float over it.
     TComposer(TMainForm& window, const QString& exeDir);
+    // The help page shipped with the program.
+    static inline const QString HelpFile = QStringLiteral("example.rtf");
 
     // Operations the mail window and the composer's sending use.
     void NewDocument();

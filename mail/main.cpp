@@ -7,6 +7,7 @@
 #include "mail/Progress.h"
 #include "platform/Files.h"
 #include "platform/Keyboard.h"
+#include "components/skin/TextFit.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -284,7 +285,7 @@ void TMainForm::buildLayout() {
     // The status bar: panel 0 (160 pixels, the progress bar over it) and the message area.
     StatusBar1 = new QStatusBar(this);
     StatusPanel0 = new QLabel(StatusBar1);
-    StatusPanel0->setFixedWidth(160);
+    SizeByText(StatusPanel0, QSize(160, 0));
     Progress = new QProgressBar(StatusPanel0);
     auto* overPanel = new QHBoxLayout(StatusPanel0);
     overPanel->setContentsMargins(0, 0, 0, 0);

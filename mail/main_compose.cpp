@@ -4,6 +4,7 @@
 #include "platform/Wait.h"
 
 #include "components/browser/EmbeddedWB.h"
+#include "components/skin/TextFit.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -16,9 +17,10 @@
 #include <QWebEnginePage>
 
 void TMainForm::SetStatusPanel(int panel, const QString& text) {
-    if (panel == 0)
+    if (panel == 0) {
         StatusPanel0->setText(text);
-    else
+        RefitText(StatusPanel0);
+    } else
         StatusBar1->showMessage(text);
 }
 

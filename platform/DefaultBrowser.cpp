@@ -5,6 +5,8 @@
 #include "platform/Registry.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -12,6 +14,7 @@ namespace DefaultBrowser {
 namespace {
 constexpr int ToolTimeoutMs = 15000;
 constexpr qint64 MaxToolOutput = 4096;
+constexpr qint64 MaxEntrySize = 64 * 1024;
 
 struct ToolResult {
     bool ran = false;
@@ -90,8 +93,21 @@ QString DesktopEntry(const QString& exePath) {
                           "Terminal=false\n"
                           "Categories=Network;WebBrowser;\n"
                           "MimeType=text/html;x-scheme-handler/http;x-scheme-handler/https;\n"
-                          "StartupNotify=true\n")
+                          "StartupNotify=true\n"
+                          "StartupWMClass=Quillmoor\n")
         .arg(QuoteExec(exePath));
+}
+
+QByteArray InstalledEntry() {
+    const QString user = QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation);
+    for (const QString& folder : QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation)) {
+        if (QDir::cleanPath(folder) == QDir::cleanPath(user))
+            continue;
+        QFile file(QDir(folder).filePath(DesktopFile));
+        if (file.open(QIODevice::ReadOnly))
+            return file.read(MaxEntrySize);
+    }
+    return {};
 }
 
 QString QueryDefault(const QString& type) {
@@ -129,7 +145,13 @@ void Register(const QString& exePath, TRegistry& classes, TRegistry& user) {
     const QString apps = QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation);
     if (apps.isEmpty() || !QDir().mkpath(apps))
         throw EInOutError(QStringLiteral("The applications folder cannot be created."));
-    SaveFileAtomically(QDir(apps).filePath(DesktopFile), DesktopEntry(exePath).toUtf8());
+    // An installed program's own entry (in the desktop's data folders) serves as it is when
+    // it is the entry written here; a copy in the user's folder would only hide later
+    // installations. A copy that is there already is brought in line.
+    const QByteArray entry = DesktopEntry(exePath).toUtf8();
+    const QString userEntry = QDir(apps).filePath(DesktopFile);
+    if (QFileInfo::exists(userEntry) || InstalledEntry() != entry)
+        SaveFileAtomically(userEntry, entry);
 
     // The handlers in use so far, so they can be set back by hand.
     if (user.OpenKey(QStringLiteral("\\Software\\Quillmoor\\PreviousHandlers"), true)) {

@@ -50,6 +50,17 @@ QList<xcb_window_t> Children(xcb_connection_t* c, xcb_window_t w) {
     return out;
 }
 
+// The window named by a window's property, or XCB_WINDOW_NONE.
+xcb_window_t WindowProperty(xcb_connection_t* c, xcb_window_t w, xcb_atom_t property) {
+    xcb_get_property_reply_t* reply =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, w, property, XCB_ATOM_WINDOW, 0, 1), nullptr);
+    xcb_window_t value = XCB_WINDOW_NONE;
+    if (reply && reply->format == 32 && xcb_get_property_value_length(reply) >= 4)
+        value = *static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
+    std::free(reply);
+    return value;
+}
+
 bool IsOwn(xcb_window_t w) {
     for (QWindow* own : QGuiApplication::allWindows())
         if (own->handle() && xcb_window_t(own->winId()) == w)
@@ -57,6 +68,18 @@ bool IsOwn(xcb_window_t w) {
     return false;
 }
 } // namespace
+
+bool TDesktopWindows::WindowManagerRunning() {
+    xcb_connection_t* c = connection();
+    if (!c)
+        return false;
+    // The manager's check window names itself; a stale root property names a window that
+    // is gone or does not.
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const xcb_atom_t check = atom(c, "_NET_SUPPORTING_WM_CHECK");
+    const xcb_window_t child = WindowProperty(c, root, check);
+    return child != XCB_WINDOW_NONE && WindowProperty(c, child, check) == child;
+}
 
 TDesktopWindows::~TDesktopWindows() {
     xcb_connection_t* c = connection();

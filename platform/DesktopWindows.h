@@ -14,6 +14,9 @@ public:
     TDesktopWindows(const TDesktopWindows&) = delete;
     TDesktopWindows& operator=(const TDesktopWindows&) = delete;
 
+    // True when an EWMH window manager runs (it places, maximises and resizes windows).
+    static bool WindowManagerRunning();
+
     // The top-level windows of that kind (X11 window ids), this program's own left out.
     static QList<quint32> Find(Kind kind);
     // True when one is found; visible when any of them is shown.

@@ -3,6 +3,8 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QObject>
+#include <QPlatformSurfaceEvent>
+#include <QTimer>
 #include <QWidget>
 
 #include <xcb/xcb.h>
@@ -73,8 +75,14 @@ class ShowWatcher : public QObject {
 public:
     using QObject::QObject;
     bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* window = static_cast<QWidget*>(watched);
         if (event->type() == QEvent::Show)
-            apply(static_cast<QWidget*>(watched));
+            apply(window);
+        // The toolkit re-creates a shown native window when a view needs another kind of
+        // surface (the browser engine's): the new one is asked again once it is there.
+        if (event->type() == QEvent::PlatformSurface && window->isVisible() &&
+            static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType() == QPlatformSurfaceEvent::SurfaceCreated)
+            QTimer::singleShot(0, window, [window] { apply(window); });
         return false;
     }
 };

@@ -2,6 +2,7 @@
 
 #include "components/browser/EmbeddedWB.h"
 #include "rss/FeedPresets.h"
+#include "components/skin/TextFit.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -32,16 +33,19 @@ TfrmReader::TfrmReader(QWidget* parent) : QWidget(parent) {
     PageControl1->addTab(tsRSS, QStringLiteral("RSS Reader"));
 
     auto* top = new QWidget(tsRSS);
-    top->setFixedHeight(81);
+    top->setMinimumHeight(81);
     bRefresh = new QPushButton(QStringLiteral("Get Feed"), top);
     bRefresh->setObjectName(QStringLiteral("bRefresh"));
-    bRefresh->setFixedSize(75, 65);
+    SizeByText(bRefresh, QSize(75, 65));
     txtURL = new QLineEdit(InitialFeedAddress(), top);
     txtURL->setObjectName(QStringLiteral("txtURL"));
     txtURL->installEventFilter(this);
     cbRSS = new QComboBox(top);
     cbRSS->setObjectName(QStringLiteral("cbRSS"));
     cbRSS->setMaxVisibleItems(30);
+    // The drop-down list shows the long addresses; the box itself follows the window.
+    cbRSS->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cbRSS->setMinimumContentsLength(20);
     cbRSS->addItems(PresetFeeds());
     cbRSS->setPlaceholderText(QStringLiteral("RSS Feed Addresses"));
     cbRSS->setCurrentIndex(-1);

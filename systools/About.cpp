@@ -18,14 +18,13 @@ const char* const Credits =
     "the warranties of merchantability and fitness for a particular purpose. In no event shall the "
     "authors be liable for any claim, damages or other liability arising from its use.\n\n"
     "Built with thanks on:\n"
-    "  Qt and Qt WebEngine (The Qt Company and contributors) - https://www.qt.io\n"
-    "  Chromium (The Chromium Authors) - https://www.chromium.org\n"
-    "  libcurl (Daniel Stenberg and contributors) - https://curl.se\n"
-    "  GMime (Jeffrey Stedfast) - https://github.com/jstedfast/gmime\n"
-    "  gumbo (Google) - https://github.com/google/gumbo-parser\n"
-    "  c-ares - https://c-ares.org\n"
-    "  XCB (freedesktop.org) - https://xcb.freedesktop.org\n"
-    "  xdg-utils (freedesktop.org) - https://www.freedesktop.org/wiki/Software/xdg-utils/\n";
+    "  Qt and Qt WebEngine (The Qt Company)\n    https://www.qt.io\n"
+    "  Chromium (The Chromium Authors)\n    https://www.chromium.org\n"
+    "  libcurl (Daniel Stenberg et al.)\n    https://curl.se\n"
+    "  GMime (Jeffrey Stedfast)\n    https://github.com/jstedfast/gmime\n"
+    "  gumbo (Google)\n    https://github.com/google/gumbo-parser\n"
+    "  c-ares\n    https://c-ares.org\n"
+    "  XCB and xdg-utils (freedesktop.org)\n    https://www.freedesktop.org\n";
 } // namespace
 
 TAbout::TAbout(QWidget* parent, const QString& root) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {

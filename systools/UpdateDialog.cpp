@@ -1,6 +1,10 @@
 #include "systools/UpdateDialog.h"
 
+#include "platform/Shell.h"
+
+#include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,8 +18,10 @@ TWebCopyDialog::TWebCopyDialog(TWebCopy& c, QWidget* parent)
     setObjectName(QStringLiteral("WebCopyDialog"));
     auto* form = new QFormLayout;
     FileLabel = new QLabel(this);
-    FromLabel = new QLabel(copy.Url(), this);
-    ToLabel = new QLabel(QFileInfo(copy.Target()).path(), this);
+    FromLabel = new QLabel(this);
+    ToLabel = new QLabel(this);
+    SetElided(FromLabel, copy.Url());
+    SetElided(ToLabel, QDir::toNativeSeparators(QFileInfo(copy.Target()).path()));
     Gauge = new QProgressBar(this);
     Gauge->setRange(0, 1000);
     RateLabel = new QLabel(this);
@@ -30,7 +36,10 @@ TWebCopyDialog::TWebCopyDialog(TWebCopy& c, QWidget* parent)
     CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
     CloseButton = new QPushButton(QStringLiteral("Close"), this);
     CloseButton->setEnabled(false);
+    OpenFolderButton = new QPushButton(QStringLiteral("Open folder"), this);
+    OpenFolderButton->setEnabled(false);
     auto* buttons = new QHBoxLayout;
+    buttons->addWidget(OpenFolderButton);
     buttons->addStretch();
     buttons->addWidget(CancelButton);
     buttons->addWidget(CloseButton);
@@ -46,8 +55,24 @@ TWebCopyDialog::TWebCopyDialog(TWebCopy& c, QWidget* parent)
     showProgress(0, 0);
     connect(CancelButton, &QPushButton::clicked, this, [this] { copy.Cancel(); });
     connect(CloseButton, &QPushButton::clicked, this, &QDialog::accept);
+    OpenFolder = [](const QString& folder) { return ShellOpen(folder); };
+    connect(OpenFolderButton, &QPushButton::clicked, this,
+            [this] { OpenFolder(QFileInfo(copy.Target()).path()); });
     connect(&copy, &TWebCopy::Progress, this, &TWebCopyDialog::showProgress);
     connect(&copy, &TWebCopy::Finished, this, &TWebCopyDialog::finished);
+}
+
+void TWebCopyDialog::reject() {
+    if (copy.IsBusy())
+        copy.Cancel();
+    QDialog::reject();
+}
+
+// Long addresses and paths are shortened in the middle to the row's width; the whole
+// text is the tip.
+void TWebCopyDialog::SetElided(QLabel* label, const QString& text) {
+    label->setText(label->fontMetrics().elidedText(text, Qt::ElideMiddle, MaxTextWidth));
+    label->setToolTip(text);
 }
 
 QString TWebCopyDialog::RateText(double bps) {
@@ -65,8 +90,9 @@ void TWebCopyDialog::showProgress(qint64 done, qint64 total) {
     Gauge->setValue(total > 0 ? int(done * 1000 / total) : 0);
     const double seconds = clock.elapsed() / 1000.0;
     RateLabel->setText(RateText(seconds > 0 ? done / seconds : 0));
-    TimeLabel->setText(copy.Target() + QStringLiteral(" -   ") +
-                       QStringLiteral("%1 s").arg(clock.elapsed() / 1000));
+    TimeLabel->setText(TimeLabel->fontMetrics().elidedText(QDir::toNativeSeparators(copy.Target()),
+                                                           Qt::ElideMiddle, MaxTextWidth) +
+                       QStringLiteral(" -   ") + QStringLiteral("%1 s").arg(clock.elapsed() / 1000));
 }
 
 void TWebCopyDialog::finished(TWebCopy::State state, const QString& error) {
@@ -76,6 +102,7 @@ void TWebCopyDialog::finished(TWebCopy::State state, const QString& error) {
     case TWebCopy::State::Completed:
         Gauge->setValue(1000);
         StateLabel->setText(QStringLiteral("completed"));
+        OpenFolderButton->setEnabled(true);
         break;
     case TWebCopy::State::NotNewer:
         StateLabel->setText(QStringLiteral("The file on the server is not newer: nothing to download."));

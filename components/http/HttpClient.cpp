@@ -3,11 +3,15 @@
 #include "platform/Wait.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QHash>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <curl/curl.h>
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <mutex>
 
 struct THttpClient::Private {
@@ -25,6 +29,11 @@ struct THttpClient::Private {
     qsizetype headerBytes = 0;
     int headerLines = 0;
     QList<QString> lines; // header lines received, not yet delivered
+    std::unique_ptr<QFile> file; // the ".part" file of SaveTo while the request runs
+    QString partPath;
+    bool writeFailed = false;
+    qint64 progressDone = 0, progressTotal = 0;
+    bool progressChanged = false; // not yet delivered
 
     struct Watch {
         QSocketNotifier* read = nullptr;
@@ -102,12 +111,30 @@ struct THttpClient::Private {
             self->stoppedAtBody = true;
             return 0;
         }
-        if (self->result.Body.size() + qsizetype(n) > self->request.MaxBody) {
+        if (self->result.BodyBytes + qint64(n) > qint64(self->request.MaxBody)) {
             self->result.TooLarge = true;
             return 0;
         }
-        self->result.Body.append(data, qsizetype(n));
+        if (self->file) {
+            if (self->file->write(data, qint64(n)) != qint64(n)) {
+                self->writeFailed = true;
+                return 0;
+            }
+        } else {
+            self->result.Body.append(data, qsizetype(n));
+        }
+        self->result.BodyBytes += qint64(n);
         return n;
+    }
+
+    static int onProgress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
+        auto* self = static_cast<Private*>(user);
+        if (qint64(now) != self->progressDone || qint64(total) != self->progressTotal) {
+            self->progressDone = qint64(now);
+            self->progressTotal = qint64(total);
+            self->progressChanged = true;
+        }
+        return 0;
     }
 
     // --- event loop side ---
@@ -142,6 +169,12 @@ struct THttpClient::Private {
         }
         if (!easy || number != me)
             return; // aborted by a handler of the header lines
+        if (progressChanged) {
+            progressChanged = false;
+            emit q->Progress(progressDone, progressTotal);
+            if (!guard || !easy || number != me)
+                return; // aborted by a handler of the progress
+        }
         int left = 0;
         while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
             if (message->msg == CURLMSG_DONE && message->easy_handle == easy) {
@@ -156,18 +189,49 @@ struct THttpClient::Private {
         curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
         const char* type = nullptr;
         curl_easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &type);
+        long unmet = 0;
+        curl_easy_getinfo(easy, CURLINFO_CONDITION_UNMET, &unmet);
         result.Status = status;
         result.ContentType = type ? QByteArray(type) : QByteArray();
+        result.NotModified = request.IfModifiedSince.isValid() && (status == 304 || unmet);
         if (code == CURLE_WRITE_ERROR && stoppedAtBody)
             code = CURLE_OK;
         result.CurlCode = int(code);
+        result.CutShort = code == CURLE_PARTIAL_FILE;
         if (headersTooLarge) {
             result.CurlError = QStringLiteral("Response headers too large");
         } else if (code != CURLE_OK) {
             result.CurlError = QString::fromUtf8(error[0] ? error : curl_easy_strerror(code));
         }
+        if (file)
+            settleFile(code == CURLE_OK && status >= 200 && status <= 299 && !result.NotModified);
         release();
         done();
+    }
+
+    // Renames the ".part" file over the target when the body is whole and accepted;
+    // removes it otherwise.
+    void settleFile(bool whole) {
+        if (!file->flush())
+            writeFailed = true;
+        file->close();
+        if (writeFailed) {
+            result.FileError = QStringLiteral("Could not write \"%1\": %2").arg(partPath, file->errorString());
+        } else if (whole) {
+            result.FileError = request.CheckFile ? request.CheckFile(partPath) : QString();
+            if (result.FileError.isEmpty()) {
+                // rename(2) replaces an existing target in one step.
+                if (std::rename(QFile::encodeName(partPath).constData(),
+                                QFile::encodeName(request.SaveTo).constData()) == 0)
+                    result.Saved = true;
+                else
+                    result.FileError = QStringLiteral("Could not store \"%1\": %2")
+                                           .arg(request.SaveTo, qt_error_string(errno));
+            }
+        }
+        if (!result.Saved)
+            QFile::remove(partPath);
+        file.reset();
     }
 
     // Queues RequestDone for the current request.
@@ -197,6 +261,11 @@ struct THttpClient::Private {
         }
         lines.clear();
         timer.stop();
+        if (file) { // ended before it was whole: nothing of it stays
+            file->close();
+            QFile::remove(partPath);
+            file.reset();
+        }
     }
 
     void configure() {
@@ -220,6 +289,15 @@ struct THttpClient::Private {
             curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
         if (rq.NoProxy)
             curl_easy_setopt(easy, CURLOPT_NOPROXY, "*");
+        if (rq.StallTimeoutMs > 0) {
+            curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(rq.StallTimeoutMs));
+            curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+            curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, long(std::max(1, (rq.StallTimeoutMs + 999) / 1000)));
+        }
+        if (rq.IfModifiedSince.isValid()) {
+            curl_easy_setopt(easy, CURLOPT_TIMECONDITION, long(CURL_TIMECOND_IFMODSINCE));
+            curl_easy_setopt(easy, CURLOPT_TIMEVALUE_LARGE, curl_off_t(rq.IfModifiedSince.toSecsSinceEpoch()));
+        }
         if (!rq.UserAgent.isEmpty())
             curl_easy_setopt(easy, CURLOPT_USERAGENT, rq.UserAgent.constData());
         for (const QByteArray& line : rq.Headers)
@@ -236,6 +314,9 @@ struct THttpClient::Private {
         curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Private::onBody);
         curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+        curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Private::onProgress);
+        curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
     }
 };
 
@@ -253,12 +334,31 @@ void THttpClient::Start(const THttpRequest& request) {
     d->headerBytes = 0;
     d->headerLines = 0;
     d->lines.clear();
+    d->writeFailed = false;
+    d->progressDone = d->progressTotal = 0;
+    d->progressChanged = false;
     d->busy = true;
     ++d->number;
+    if (!request.SaveTo.isEmpty()) {
+        // A fresh file: whatever is at the ".part" name (a link included) goes first.
+        d->partPath = request.SaveTo + QStringLiteral(".part");
+        QFile::remove(d->partPath);
+        d->file = std::make_unique<QFile>(d->partPath);
+        if (!d->file->open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            d->result.FileError =
+                QStringLiteral("Could not write \"%1\": %2").arg(d->partPath, d->file->errorString());
+            d->file.reset();
+            d->result.CurlCode = CURLE_WRITE_ERROR;
+            d->result.CurlError = d->result.FileError;
+            d->done();
+            return;
+        }
+    }
     d->easy = curl_easy_init();
     if (!d->easy) {
         d->result.CurlCode = CURLE_FAILED_INIT;
         d->result.CurlError = QStringLiteral("Could not start the HTTP client");
+        d->release();
         d->done();
         return;
     }

@@ -5,14 +5,22 @@
 // request runs (every response of a redirect chain, status lines included); RequestDone
 // follows once, through the event queue, when the request has ended for any reason.
 //
+// Progress reports the body bytes received so far, also from the event loop.
+//
 // Run() starts a request and waits for its end in a local event loop; the wait also
 // ends when the program quits, and the request is then aborted.
+//
+// A body can go to a file instead of memory (SaveTo): it is written to "<SaveTo>.part"
+// and renamed over SaveTo only once the request has completed whole with a 2xx status
+// (and CheckFile, when given, accepts it); in every other case the ".part" file is removed.
 #include "platform/Errors.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
 
 // The client was asked to do something it cannot (a second request while one runs).
@@ -35,17 +43,28 @@ struct THttpRequest {
     bool StopAtFirstBodyByte = false; // the request ends, complete, once the body starts
     bool AcceptCompressed = false;    // ask for compressed bodies and unpack them
     bool NoProxy = false;             // ignore proxies named in the environment
+    int StallTimeoutMs = 0;           // no body byte for this long (or no connection): time-out; 0: none
+    QDateTime IfModifiedSince;        // valid: fetch only when the server's copy is newer (else 304)
+    QString SaveTo;                   // not empty: the body goes to this file (see above), bounded by MaxBody
+    // With SaveTo: looks at the whole ".part" file before it is renamed; returns "" to
+    // accept it, otherwise the reason (Result().FileError), and the file is removed.
+    std::function<QString(const QString& partFile)> CheckFile;
 };
 
 struct THttpResult {
     int CurlCode = 0;      // 0: the exchange completed (whatever the status)
     QString CurlError;     // why it did not
     bool TooLarge = false; // the body passed MaxBody
+    bool CutShort = false; // the connection ended before the announced body was whole
     bool Aborted = false;  // Abort() or program end
     long Status = 0;       // status code of the last response, 0 when none came
     QString Reason;        // its reason phrase
     QByteArray ContentType;
-    QByteArray Body;
+    QByteArray Body;          // empty with SaveTo
+    qint64 BodyBytes = 0;     // body bytes received (in Body or the file)
+    bool NotModified = false; // IfModifiedSince was given and the server's copy is not newer
+    bool Saved = false;       // with SaveTo: the whole body is stored under SaveTo
+    QString FileError;        // with SaveTo: why it is not (the file, or CheckFile's reason)
 };
 
 class THttpClient : public QObject {
@@ -72,6 +91,8 @@ public:
 
 signals:
     void HeaderData(const QString& line);
+    // Body bytes received so far and the announced total (0 while unknown).
+    void Progress(qint64 received, qint64 total);
     void RequestDone();
 
 private:

@@ -3,7 +3,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -20,7 +19,9 @@ TFloatingPanel::TFloatingPanel(const QString& caption, QWidget* parent)
     bold.setBold(true);
     captionText->setFont(bold);
     closeButton->setAutoRaise(true);
-    closeButton->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
+    // Glyphs drawn as text take the caption's text colour from the skin.
+    closeButton->setObjectName(QStringLiteral("FloatingPanelClose"));
+    closeButton->setText(QStringLiteral("\u2715"));
     closeButton->setToolTip(QStringLiteral("Close"));
     auto* captionRow = new QHBoxLayout(captionBar);
     captionRow->setContentsMargins(6, 2, 2, 2);
@@ -36,6 +37,33 @@ TFloatingPanel::TFloatingPanel(const QString& caption, QWidget* parent)
     hide();
 }
 
+bool TFloatingPanel::event(QEvent* event) {
+    const bool handled = QFrame::event(event);
+    switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::LayoutRequest:
+    case QEvent::StyleChange:
+    case QEvent::FontChange:
+        fitContents();
+        break;
+    default:
+        break;
+    }
+    return handled;
+}
+
+void TFloatingPanel::fitContents() {
+    // The panel floats outside any layout: it grows to what its texts need in the font of
+    // the skin in use (its design size stays the smallest). A folded panel stays folded.
+    if (!body->isVisibleTo(this) || !layout())
+        return;
+    const QSize least = minimumSizeHint();
+    const int w = qMax(width(), least.width());
+    const int h = qMax(height(), hasHeightForWidth() ? heightForWidth(w) : least.height());
+    if (w != width() || h != height())
+        resize(w, h);
+}
+
 QString TFloatingPanel::Caption() const { return captionText->text(); }
 
 QToolButton* TFloatingPanel::AddMinimiseButton() {
@@ -43,13 +71,14 @@ QToolButton* TFloatingPanel::AddMinimiseButton() {
         return minimiseButton;
     minimiseButton = new QToolButton(captionBar);
     minimiseButton->setAutoRaise(true);
-    minimiseButton->setIcon(style()->standardIcon(QStyle::SP_TitleBarMinButton));
+    minimiseButton->setObjectName(QStringLiteral("FloatingPanelMinimise"));
+    minimiseButton->setText(QStringLiteral("\u2212"));
     minimiseButton->setToolTip(QStringLiteral("Minimise"));
     static_cast<QHBoxLayout*>(captionBar->layout())->insertWidget(1, minimiseButton);
     connect(minimiseButton, &QToolButton::clicked, this, [this] {
         const bool fold = body->isVisible();
         body->setVisible(!fold);
-        minimiseButton->setIcon(style()->standardIcon(fold ? QStyle::SP_TitleBarNormalButton : QStyle::SP_TitleBarMinButton));
+        minimiseButton->setText(fold ? QStringLiteral("\u25A1") : QStringLiteral("\u2212"));
         resize(width(), fold ? captionBar->sizeHint().height() + 2 : sizeHint().height());
     });
     return minimiseButton;

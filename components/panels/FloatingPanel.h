@@ -18,9 +18,12 @@ public:
     QToolButton* AddMinimiseButton();
 
 protected:
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void fitContents();
+
     QWidget* captionBar;
     QLabel* captionText;
     QToolButton* closeButton;

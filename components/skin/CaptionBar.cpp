@@ -11,6 +11,23 @@
 #include <QToolButton>
 #include <QWindow>
 
+namespace {
+// A glyph of the style drawn in one colour: the caption's text colour, which the skin
+// chooses to stand out from the bar.
+QIcon Tinted(const QIcon& icon, const QColor& colour) {
+    QIcon tinted;
+    for (int size : {16, 32}) {
+        QPixmap pm = icon.pixmap(size, size);
+        QPainter p(&pm);
+        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        p.fillRect(pm.rect(), colour);
+        p.end();
+        tinted.addPixmap(pm);
+    }
+    return tinted;
+}
+} // namespace
+
 TCaptionBar::TCaptionBar(QWidget* parent)
     : QWidget(parent), menuButton(new QToolButton(this)), rollUpButton(new QToolButton(this)),
       title(new QLabel(this)), systemMenu(new QMenu(this)) {
@@ -23,12 +40,9 @@ TCaptionBar::TCaptionBar(QWidget* parent)
     menuButton->setToolTip(QStringLiteral("System menu"));
     menuButton->setPopupMode(QToolButton::InstantPopup);
     menuButton->setMenu(systemMenu);
-    menuButton->setIcon(qApp->windowIcon().isNull() ? style()->standardIcon(QStyle::SP_TitleBarMenuButton)
-                                                    : qApp->windowIcon());
     rollUpButton->setObjectName(QStringLiteral("RollUpButton"));
     rollUpButton->setAutoRaise(true);
     rollUpButton->setToolTip(QStringLiteral("Roll up"));
-    rollUpButton->setIcon(style()->standardIcon(QStyle::SP_TitleBarShadeButton));
     title->setObjectName(QStringLiteral("CaptionText"));
     title->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(menuButton);
@@ -40,6 +54,7 @@ TCaptionBar::TCaptionBar(QWidget* parent)
         window()->installEventFilter(this);
         title->setText(window()->windowTitle());
     }
+    updateMenuIcon();
     SetCaption(caption);
 }
 
@@ -74,7 +89,19 @@ void TCaptionBar::SetCaption(const TSkinCaption& c) {
                                           "QToolButton:hover { background: %1; }").arg(caption.ButtonHover.name());
     menuButton->setStyleSheet(button);
     rollUpButton->setStyleSheet(button);
+    updateRollUpIcon();
     update();
+}
+
+void TCaptionBar::updateMenuIcon() {
+    // The window's own icon (the program's when the window has none).
+    const QIcon icon = window()->windowIcon();
+    menuButton->setIcon(icon.isNull() ? style()->standardIcon(QStyle::SP_TitleBarMenuButton) : icon);
+}
+
+void TCaptionBar::updateRollUpIcon() {
+    rollUpButton->setIcon(Tinted(style()->standardIcon(rolledUp ? QStyle::SP_TitleBarUnshadeButton : QStyle::SP_TitleBarShadeButton),
+                                 caption.Text));
 }
 
 QString TCaptionBar::Title() const { return title->text(); }
@@ -98,7 +125,7 @@ void TCaptionBar::SetRolledUp(bool rolled) {
         if (wasMaximized)
             w->showMaximized();
     }
-    rollUpButton->setIcon(style()->standardIcon(rolled ? QStyle::SP_TitleBarUnshadeButton : QStyle::SP_TitleBarShadeButton));
+    updateRollUpIcon();
     rollUpButton->setToolTip(rolled ? QStringLiteral("Roll down") : QStringLiteral("Roll up"));
     emit ChangeRollUpState(rolledUp);
 }
@@ -106,6 +133,8 @@ void TCaptionBar::SetRolledUp(bool rolled) {
 bool TCaptionBar::eventFilter(QObject* watched, QEvent* event) {
     if (watched == window() && event->type() == QEvent::WindowTitleChange)
         title->setText(window()->windowTitle());
+    if (watched == window() && event->type() == QEvent::WindowIconChange)
+        updateMenuIcon();
     return QWidget::eventFilter(watched, event);
 }
 

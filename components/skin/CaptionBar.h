@@ -49,6 +49,8 @@ protected:
 
 private:
     void rebuildSystemMenu();
+    void updateRollUpIcon();
+    void updateMenuIcon();
 
     TSkinCaption caption;
     QToolButton* menuButton;

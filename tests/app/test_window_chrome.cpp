@@ -2,7 +2,6 @@
 #include "app/MainMenu.h"
 #include "app/Unit1.h"
 #include "app/FrameResizer.h"
-#include "app/ProgramIcon.h"
 #include "app/WindowChrome.h"
 #include "browser/PageCommands.h"
 #include "components/browser/EmbeddedWB.h"
@@ -10,6 +9,7 @@
 #include "components/skin/SkinEngine.h"
 #include "components/urlhistory/UrlHistory.h"
 #include "platform/Files.h"
+#include "platform/ProgramIcon.h"
 #include "platform/Registry.h"
 
 #include <QAction>
@@ -48,6 +48,10 @@ private slots:
         QVERIFY(!ProgramIcon().isNull());
     }
     void initTestCase() {
+        // Skins are looked up in the program folder first, then in the shipped places; none
+        // of the desktop's data folders may hold one here.
+        qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toLocal8Bit());
+        qputenv("XDG_DATA_DIRS", dir.filePath(QStringLiteral("system")).toLocal8Bit());
         registry = std::make_unique<TRegistry>(dir.filePath(QStringLiteral("registry")));
         history = std::make_unique<TUrlHistory>(dir.filePath(QStringLiteral("History.json")));
         // "Chrome.skn" is missing from this program folder; "Energy_Blue.skn" is there.

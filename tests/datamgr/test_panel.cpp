@@ -122,7 +122,7 @@ private slots:
         QVERIFY(button->isEnabled());
         QTest::mouseClick(w->AdvToolBar3->widgetForAction(button), Qt::LeftButton);
         QVERIFY(w->PageControl1->isVisible());
-        QCOMPARE(w->PageControl1->width(), 209);
+        QVERIFY(w->PageControl1->width() >= 209); // wider when its buttons need more in the skin's font
         QCOMPARE(splitter()->handleWidth(), 3);
         w->PageControl1->setCurrentIndex(2);
         w->Menu->Action(QStringLiteral("Tab"), QStringLiteral("Favorites"))->trigger();

@@ -20,6 +20,7 @@ Special paths (everything else is a file under DOCROOT; "/dir/" serves dir/index
   /__nohead/<code>/<path>       answers HEAD with <code> (405, 501), GET with <path>
   /__chain/<n>/<path>           n redirects (302) in a row, then serves <path>
   /__headers/<n>                answers 200 with <n> extra header lines
+  /__trickle/<bytes>/<ms>/<path> serves <path>, <bytes> bytes every <ms> milliseconds
   /__setcookie?c=<v>&c=<v>...   answers a text page with one "Set-Cookie: <v>" header per c
                                 (each <v> URL-encoded); the page shows the request's Cookie header
 """
@@ -155,6 +156,23 @@ class Handler(http.server.BaseHTTPRequestHandler):
             if left > 0:
                 return self.send_body(302, b"moved", extra={"Location": f"/__chain/{left - 1}/{rest}"})
             return self.serve_file("/" + rest)
+        if kind == "__trickle":
+            rel = urllib.parse.unquote("/".join(parts[4:]))
+            full = os.path.realpath(os.path.join(self.docroot, rel))
+            if not full.startswith(os.path.realpath(self.docroot) + os.sep) or not os.path.isfile(full):
+                return self.send_body(404, b"missing")
+            with open(full, "rb") as f:
+                body = f.read()
+            step, pause = max(1, int(parts[2])), int(parts[3]) / 1000.0
+            self.send_response(200)
+            self.send_header("Content-Type", "application/octet-stream")
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            for at in range(0, len(body), step):
+                self.wfile.write(body[at:at + step])
+                self.wfile.flush()
+                time.sleep(pause)
+            return
         if kind == "__headers":
             extra = {f"X-Filler-{i}": "f" * 40 for i in range(int(parts[2]))}
             return self.send_body(200, b"headers", extra=extra)
@@ -179,6 +197,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
 class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
     daemon_threads = True
     allow_reuse_address = True
+
+    def handle_error(self, request, client_address):
+        # A client that hangs up mid-body (a capped or cancelled download) is expected.
+        if not isinstance(sys.exc_info()[1], (ConnectionResetError, BrokenPipeError)):
+            super().handle_error(request, client_address)
 
 
 def main():

@@ -8,12 +8,16 @@
 #include "browser/TabSet.h"
 #include "components/urlhistory/UrlHistory.h"
 #include "ftp/ftp.h"
+#include "platform/IniFile.h"
 #include "platform/Registry.h"
 #include "systools/About.h"
 #include "systools/LaunchTable.h"
 #include "systools/ListView.h"
+#include "systools/UpdateDialog.h"
+#include "tests/support/TestPeer.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -38,6 +42,7 @@ private slots:
     void actsOnItsOwnFolderWhileFtpMoves();
     void launcherEntries();
     void systemCommands();
+    void updateOneAtATime();
 
 private:
     QString p(const QString& name) const { return QDir::cleanPath(dir.filePath(name)); }
@@ -226,13 +231,18 @@ void TestMyPC::systemCommands() {
         QVERIFY(reports.takeFirst().contains(QStringLiteral("License.txt")));
     }
 
-    // "Check for Update" from the tab menu is the Help menu's entry.
-    tools->UpdateUrl = QStringLiteral("http://127.0.0.1:9/"); // names no file: refused at once
+    // The update address is a setting of "Mail.ini"; the maker's address when missing.
+    QCOMPARE(tools->UpdateUrl(), TSystemTools::DefaultUpdateUrl);
+    TIniFile(p("Mail.ini")).WriteString(u"Update"_s, u"Url"_s, u" http://127.0.0.1:9/ "_s);
+    QCOMPARE(tools->UpdateUrl(), u"http://127.0.0.1:9/"_s);
+    // "Check for Update" from the tab menu is the Help menu's entry; an address that names
+    // no file is refused at once, naming the setting.
     entry(QStringLiteral("Help"), QStringLiteral("Check for Update"))->trigger();
     entry(QStringLiteral("Tab"), QStringLiteral("Check for Update"))->trigger();
     QCOMPARE(reports.size(), 2);
     QCOMPARE(reports[0], reports[1]);
-    QVERIFY(reports[0].contains(QStringLiteral("could not start")));
+    QVERIFY2(reports[0].contains(u"\"http://127.0.0.1:9/\""_s) && reports[0].contains(u"\"Update\""_s),
+             qPrintable(reports[0]));
     reports.clear();
 
     // The screen picture: a BMP under the chosen name (suffix added), or a clear error.
@@ -247,6 +257,38 @@ void TestMyPC::systemCommands() {
     } else {
         QCOMPARE(reports, QStringList{QStringLiteral("Nothing could be captured from the screen.")});
     }
+}
+
+// "Check for Update" while a download runs brings its one window forward; closing that
+// window with Escape cancels the download and leaves nothing behind.
+void TestMyPC::updateOneAtATime() {
+    QTemporaryDir docroot, downloads;
+    TestPeer http;
+    QVERIFY2(http.StartHttp(docroot.path()), qPrintable(http.Error()));
+    auto* tools = w->findChild<TSystemTools*>();
+    QStringList reports;
+    tools->ErrorReport = [&](const QString& t) { reports << t; };
+    tools->DownloadFolder = downloads.path();
+    TIniFile(p("Mail.ini")).WriteString(u"Update"_s, u"Url"_s, http.Url(u"/__stall/3000/Quillmoor.zip"_s));
+
+    entry(u"Help"_s, u"Check for Update"_s)->trigger();
+    QCOMPARE(w->findChildren<TWebCopyDialog*>().size(), 1);
+    auto* dialog = w->findChild<TWebCopyDialog*>();
+    QTRY_VERIFY_WITH_TIMEOUT(dialog->FileLabel->text().contains(u"3000 of"_s), 20000);
+    QVERIFY(tools->WebCopy1->IsBusy());
+    entry(u"Tab"_s, u"Check for Update"_s)->trigger();
+    QCOMPARE(w->findChildren<TWebCopyDialog*>(), QList<TWebCopyDialog*>{dialog});
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(reports, QStringList());
+
+    QPointer<TWebCopyDialog> gone(dialog);
+    QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(4, 4));
+    QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget() && QApplication::focusWidget()->window() == dialog, 10000);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTRY_VERIFY_WITH_TIMEOUT(!gone, 10000); // closed and released
+    QTRY_VERIFY_WITH_TIMEOUT(!tools->WebCopy1->IsBusy(), 10000);
+    QCOMPARE(QDir(downloads.path()).entryList(QDir::Files), QStringList());
+    QCOMPARE(reports, QStringList());
 }
 
 QTEST_MAIN(TestMyPC)

@@ -5,6 +5,7 @@
 #include "platform/DefaultBrowser.h"
 #include "platform/Errors.h"
 #include "platform/InstanceChannel.h"
+#include "platform/ProgramIcon.h"
 #include "platform/Registry.h"
 #include "platform/SingleInstance.h"
 #include "systools/LaunchTable.h"
@@ -13,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QSignalSpy>
@@ -60,6 +62,7 @@ private slots:
     void execQuoting_data();
     void execQuoting();
     void registration();
+    void registrationUsesTheInstalledEntry();
     void argumentAddress();
     void execParser_data();
     void execParser();
@@ -210,14 +213,19 @@ void TestSystemTools::registration() {
     env.Set("HOME", home.path());
     env.Set("XDG_DATA_HOME", home.filePath(u"data"_s));
     env.Set("XDG_CONFIG_HOME", home.filePath(u"config"_s));
-    // The system's own defaults stay out (a browser installed there, e.g. a benchmark's
-    // peer, would answer the queries instead).
-    env.Set("XDG_DATA_DIRS", home.filePath(u"system"_s));
+    // The machine's own applications and defaults stay out of the answers.
+    env.Set("XDG_DATA_DIRS", home.filePath(u"system-data"_s));
+    env.Set("XDG_CONFIG_DIRS", home.filePath(u"system-config"_s));
     env.Set("XDG_CURRENT_DESKTOP", QString());
     env.Set("BROWSER", QString());
-    // An earlier browser, recorded before it is replaced.
+    // An earlier browser, recorded before it is replaced. The desktop only answers with an
+    // entry whose program exists (else it falls back to the machine's own browsers).
+    const QString oldExe = home.filePath(u"apps/old-browser"_s);
+    Write(oldExe, "#!/bin/sh\n");
+    QFile::setPermissions(oldExe, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     Write(home.filePath(u"data/applications/old.desktop"_s),
-          "[Desktop Entry]\nType=Application\nName=Old\nExec=old %u\nMimeType=x-scheme-handler/http;\n");
+          "[Desktop Entry]\nType=Application\nName=Old\nExec=" + oldExe.toUtf8() +
+              " %u\nMimeType=x-scheme-handler/http;\n");
     QVERIFY(QProcess::execute(u"xdg-mime"_s, {u"default"_s, u"old.desktop"_s, u"x-scheme-handler/http"_s}) == 0);
     QCOMPARE(DefaultBrowser::QueryDefault(u"x-scheme-handler/http"_s), u"old.desktop"_s);
 
@@ -230,9 +238,18 @@ void TestSystemTools::registration() {
     DefaultBrowser::Register(exe, classes, user);
     for (const QString& type : DefaultBrowser::HandledTypes())
         QCOMPARE(DefaultBrowser::QueryDefault(type), DefaultBrowser::DesktopFile);
-    // Nothing beyond the three types is taken.
-    QCOMPARE(DefaultBrowser::QueryDefault(u"x-scheme-handler/ftp"_s), QString());
-    QCOMPARE(DefaultBrowser::QueryDefault(u"x-scheme-handler/about"_s), QString());
+    // Nothing beyond the three types is taken (whatever else this machine has installed).
+    QVERIFY(DefaultBrowser::QueryDefault(u"x-scheme-handler/ftp"_s) != DefaultBrowser::DesktopFile);
+    QVERIFY(DefaultBrowser::QueryDefault(u"x-scheme-handler/about"_s) != DefaultBrowser::DesktopFile);
+    QFile choices(home.filePath(u"config/mimeapps.list"_s));
+    QVERIFY(choices.open(QIODevice::ReadOnly));
+    QStringList taken;
+    for (const QByteArray& line : choices.readAll().split('\n'))
+        if (line.contains("quillmoor.desktop"))
+            taken << QString::fromUtf8(line.left(line.indexOf('=')));
+    taken.removeDuplicates(); // [Default Applications] and [Added Associations]
+    taken.sort();
+    QCOMPARE(taken, (QStringList{u"text/html"_s, u"x-scheme-handler/http"_s, u"x-scheme-handler/https"_s}));
     QVERIFY(user.OpenKeyReadOnly(u"\\Software\\Quillmoor\\PreviousHandlers"_s));
     QCOMPARE(user.ReadString(u"x-scheme-handler/http"_s), u"old.desktop"_s);
     // The classes of the Windows registration, binary time included.
@@ -248,6 +265,54 @@ void TestSystemTools::registration() {
     // A set $BROWSER overrides the desktop: reported, never shown as success.
     env.Set("BROWSER", u"lynx"_s);
     QVERIFY_THROWS_EXCEPTION(EInOutError, DefaultBrowser::Register(exe, classes, user));
+}
+
+void TestSystemTools::registrationUsesTheInstalledEntry() {
+    if (QStandardPaths::findExecutable(u"xdg-mime"_s).isEmpty())
+        QSKIP("xdg-utils is not installed");
+    QTemporaryDir home;
+    EnvScope env;
+    env.Set("HOME", home.path());
+    env.Set("XDG_DATA_HOME", home.filePath(u"data"_s));
+    env.Set("XDG_DATA_DIRS", home.filePath(u"prefix/share"_s)); // only this "installation"
+    env.Set("XDG_CONFIG_HOME", home.filePath(u"config"_s));
+    env.Set("XDG_CONFIG_DIRS", home.filePath(u"system-config"_s));
+    env.Set("XDG_CURRENT_DESKTOP", QString());
+    env.Set("BROWSER", QString());
+    TRegistry classes(home.filePath(u"store"_s), RootKey::HKEY_CLASSES_ROOT);
+    TRegistry user(home.filePath(u"store"_s));
+    const QString exe = home.filePath(u"prefix/bin/quillmoor"_s);
+    Write(exe, "#!/bin/sh\n");
+    QFile::setPermissions(exe, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    // The entry installed with this program is the one the desktop is told about; no
+    // copy in the user's folder hides it.
+    const QString installed = home.filePath(u"prefix/share/applications/quillmoor.desktop"_s);
+    Write(installed, DefaultBrowser::DesktopEntry(exe).toUtf8());
+    QCOMPARE(DefaultBrowser::InstalledEntry(), DefaultBrowser::DesktopEntry(exe).toUtf8());
+    DefaultBrowser::Register(exe, classes, user);
+    const QString userEntry = home.filePath(u"data/applications/quillmoor.desktop"_s);
+    QVERIFY(!QFileInfo::exists(userEntry));
+    for (const QString& type : DefaultBrowser::HandledTypes())
+        QCOMPARE(DefaultBrowser::QueryDefault(type), DefaultBrowser::DesktopFile);
+    // An installed entry for another program (another copy of Quillmoor): the user's entry
+    // names this one, with the same fields otherwise.
+    Write(installed, DefaultBrowser::DesktopEntry(u"/usr/bin/quillmoor"_s).toUtf8());
+    DefaultBrowser::Register(exe, classes, user);
+    QFile written(userEntry);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), DefaultBrowser::DesktopEntry(exe).toUtf8());
+    QCOMPARE(DefaultBrowser::QueryDefault(u"x-scheme-handler/https"_s), DefaultBrowser::DesktopFile);
+
+    // The entry's icon: put into the user's theme only while no installed one is there.
+    const QString userIcon = home.filePath(u"data/icons/hicolor/48x48/apps/quillmoor.png"_s);
+    QVERIFY(InstallUserIcons());
+    QImage drawn(userIcon);
+    QCOMPARE(drawn.size(), QSize(48, 48));
+    QVERIFY(QImage(home.filePath(u"data/icons/hicolor/256x256/apps/quillmoor.png"_s)).size() == QSize(256, 256));
+    QFile::remove(userIcon);
+    WriteThemeIcons(home.filePath(u"prefix/share/icons"_s));
+    QVERIFY(!InstallUserIcons());
+    QVERIFY(!QFileInfo::exists(userIcon));
 }
 
 void TestSystemTools::argumentAddress() {

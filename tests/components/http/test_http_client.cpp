@@ -2,11 +2,14 @@
 #include "components/http/HttpClient.h"
 #include "tests/support/TestPeer.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+
+#include <algorithm>
 
 class TestHttpClient : public QObject {
     Q_OBJECT
@@ -18,6 +21,9 @@ private slots:
     void requestAsSent();
     void abortFromAHeaderHandler();
     void secondRequestWhileBusy();
+    void bodyToFile_data();
+    void bodyToFile();
+    void bodyToUnwritableFile();
     void waitEndsWhenTheProgramQuits();
 
 private:
@@ -188,6 +194,114 @@ void TestHttpClient::secondRequestWhileBusy() {
     QSignalSpy done(&client, &THttpClient::RequestDone);
     QVERIFY(done.wait(20000));
     QCOMPARE(client.Result().Status, 200L);
+}
+
+void TestHttpClient::bodyToFile_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<qsizetype>("maxBody");
+    QTest::addColumn<QDateTime>("since"); // If-Modified-Since, invalid for none
+    QTest::addColumn<QString>("refusal"); // what the file check answers
+    QTest::addColumn<int>("stallMs");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("curlCode");
+    QTest::addColumn<QString>("outcome"); // saved, notModified, cutShort, tooLarge, fileError, failed
+    const qsizetype big = 16 << 20;
+    const QDateTime old(QDate(2006, 11, 8), QTime(0, 0), Qt::UTC);
+    const QString now = QString::number(QDateTime::currentSecsSinceEpoch());
+    QTest::newRow("whole") << "/__big/300000" << big << QDateTime() << QString() << 0 << 200 << 0 << "saved";
+    QTest::newRow("newer than the date")
+        << QStringLiteral("/__dated/") + now + QStringLiteral("/index.html") << big << old << QString() << 0 << 200 << 0 << "saved";
+    QTest::newRow("not newer: 304")
+        << "/__dated/946684800/index.html" << big << old << QString() << 0 << 304 << 0 << "notModified";
+    QTest::newRow("404") << "/missing.zip" << big << QDateTime() << QString() << 0 << 404 << 0 << "failed";
+    QTest::newRow("cut short") << "/__cut/5000" << big << QDateTime() << QString() << 0 << 200 << 18 << "cutShort";
+    QTest::newRow("over the cap") << "/__big/300000" << qsizetype(1000) << QDateTime() << QString() << 0 << 200
+                                  << 23 << "tooLarge";
+    QTest::newRow("refused by the check")
+        << "/index.html" << big << QDateTime() << "not wanted" << 0 << 200 << 0 << "fileError";
+    QTest::newRow("stalled") << "/__stall/10" << big << QDateTime() << QString() << 1000 << 200 << 28 << "failed";
+}
+
+// A body saved to a file: "<name>.part" while it comes, renamed over the old file only when
+// whole and accepted; in every other case the old file stays as it was and no part is left.
+void TestHttpClient::bodyToFile() {
+    QFETCH(QString, path);
+    QFETCH(qsizetype, maxBody);
+    QFETCH(QDateTime, since);
+    QFETCH(QString, refusal);
+    QFETCH(int, stallMs);
+    QFETCH(int, status);
+    QFETCH(int, curlCode);
+    QFETCH(QString, outcome);
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("update.zip"));
+    QFile old(target);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("the copy in hand");
+    old.close();
+
+    THttpClient client;
+    QList<qint64> received;
+    qint64 announced = -1;
+    connect(&client, &THttpClient::Progress, this, [&](qint64 done, qint64 total) {
+        received << done;
+        announced = total;
+    });
+    QString checked;
+    THttpRequest rq;
+    rq.Url = http.Url(path);
+    rq.MaxBody = maxBody;
+    rq.IfModifiedSince = since;
+    rq.StallTimeoutMs = stallMs;
+    rq.SaveTo = target;
+    rq.CheckFile = [&](const QString& part) {
+        checked = part;
+        return refusal;
+    };
+    const THttpResult r = client.Run(rq);
+    QVERIFY2(r.CurlCode == curlCode, qPrintable(QString::number(r.CurlCode) + u' ' + r.CurlError));
+    QCOMPARE(int(r.Status), status);
+    QCOMPARE(r.Saved, outcome == QLatin1String("saved"));
+    QCOMPARE(r.NotModified, outcome == QLatin1String("notModified"));
+    QCOMPARE(r.CutShort, outcome == QLatin1String("cutShort"));
+    QCOMPARE(r.TooLarge, outcome == QLatin1String("tooLarge"));
+    QCOMPARE(r.FileError, outcome == QLatin1String("fileError") ? refusal : QString());
+    QVERIFY(r.Body.isEmpty());
+    // The check sees the part file, and only of a whole 2xx body.
+    QCOMPARE(checked, outcome == QLatin1String("saved") || outcome == QLatin1String("fileError")
+                          ? target + QStringLiteral(".part") : QString());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("update.zip")});
+    QFile result(target);
+    QVERIFY(result.open(QIODevice::ReadOnly));
+    if (r.Saved) {
+        QCOMPARE(result.size(), r.BodyBytes);
+        QVERIFY(r.BodyBytes > 0);
+        QCOMPARE(received.last(), r.BodyBytes);
+        QCOMPARE(announced, r.BodyBytes);
+        QVERIFY(std::is_sorted(received.begin(), received.end()));
+    } else {
+        QCOMPARE(result.readAll(), QByteArray("the copy in hand"));
+    }
+}
+
+// The part file cannot be made (a file stands where its folder should be): the request
+// ends at once with the reason, and nothing is sent.
+void TestHttpClient::bodyToUnwritableFile() {
+    QTemporaryDir dir;
+    QFile blocker(dir.filePath(QStringLiteral("folder")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    THttpClient client;
+    THttpRequest rq;
+    rq.Url = http.Url(QStringLiteral("/index.html"));
+    rq.SaveTo = dir.filePath(QStringLiteral("folder/update.zip"));
+    const THttpResult r = client.Run(rq);
+    QVERIFY2(r.FileError.startsWith(QStringLiteral("Could not write \"") + rq.SaveTo + QStringLiteral(".part\"")),
+             qPrintable(r.FileError));
+    QVERIFY(r.CurlCode != 0);
+    QCOMPARE(r.Status, 0L);
+    QVERIFY(!r.Saved);
+    QVERIFY(!client.Busy());
 }
 
 // The program quits while Run waits on a stalled transfer: the wait ends, the request is
