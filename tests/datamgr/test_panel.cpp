@@ -165,6 +165,8 @@ private slots:
         const QList<QTreeWidgetItem*> items = list()->findItems(QStringLiteral("Page A"), Qt::MatchExactly);
         QTest::mouseDClick(list()->viewport(), Qt::LeftButton, {}, list()->visualItemRect(items.first()).center());
         QTRY_COMPARE_WITH_TIMEOUT(w->Tabs->WebBrowser1->LocationURL(), url("a.html"), 20000);
+        // The title comes just after the address: the check below compares against it.
+        QTRY_COMPARE_WITH_TIMEOUT(w->Tabs->WebBrowser1->DocumentTitle(), QStringLiteral("Page A"), 20000);
 
         // A script favorite is not run without asking; No leaves the page as it is.
         TFavorites::WriteShortcut(root + QStringLiteral("/Script.url"), QStringLiteral("javascript:document.title='hacked'"));
