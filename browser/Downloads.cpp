@@ -10,6 +10,10 @@
 #include <QStandardPaths>
 #include <QWebEngineDownloadRequest>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 TDownloads::TDownloads(QWidget* w) : QObject(w), window(w) {
     AskSaveAs = [this](const QString& suggested) {
         return QFileDialog::getSaveFileName(window, QStringLiteral("Save As"), suggested, QString(), nullptr,
@@ -81,12 +85,17 @@ void TDownloads::Start(QWebEngineDownloadRequest* download) {
         const QString partPath = QFileInfo(path).dir().filePath(part);
         progress->close();
         if (download->state() == QWebEngineDownloadRequest::DownloadCompleted) {
-            QFile::remove(path);
-            if (QFile::rename(partPath, path)) {
+            // rename() replaces the old file in one step: it stays whole until the new one is in place.
+            if (::rename(QFile::encodeName(partPath).constData(), QFile::encodeName(path).constData()) == 0) {
                 emit Finished(path, true);
                 return;
             }
-            Report(QStringLiteral("The file could not be saved as %1.").arg(QDir::toNativeSeparators(path)));
+            // The downloaded bytes stay in the ".part" file rather than being thrown away.
+            Report(QStringLiteral("The file could not be saved as %1: %2. The download is kept as %3.")
+                       .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(errno)),
+                            QDir::toNativeSeparators(partPath)));
+            emit Finished(QString(), false);
+            return;
         } else if (download->state() == QWebEngineDownloadRequest::DownloadInterrupted) {
             Report(QStringLiteral("The download of %1 failed: %2").arg(QFileInfo(path).fileName(), download->interruptReasonString()));
         }

@@ -459,6 +459,23 @@ private slots:
         QVERIFY(saved.open(QIODevice::ReadOnly));
         QVERIFY(saved.readAll().startsWith("PK not really a zip"));
         QCOMPARE(QDir(target.path()).entryList(QDir::Files), QStringList{QStringLiteral("saved.zip")});
+
+        // A folder where the file should go: the reason is told, the folder stays, and the
+        // downloaded bytes are kept in the ".part" file.
+        const QString folder = target.filePath(QStringLiteral("folder.zip"));
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("/inside")));
+        QStringList reports;
+        downloads.Report = [&](const QString& text) { reports << text; };
+        downloads.AskSaveAs = [&](const QString&) { return folder; };
+        wb->Go(url("archive.zip"));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 4, 20000);
+        QCOMPARE(finished.at(3).at(1).toBool(), false);
+        QCOMPARE(reports.size(), 1);
+        QVERIFY2(reports.at(0).contains(QStringLiteral("directory")), qPrintable(reports.at(0)));
+        QVERIFY(QFileInfo(folder + QStringLiteral("/inside")).isDir());
+        QFile part(folder + QStringLiteral(".part"));
+        QVERIFY(part.open(QIODevice::ReadOnly));
+        QVERIFY(part.readAll().startsWith("PK not really a zip"));
     }
 
     // Right click: the first tab cannot be closed; tool tabs cannot be copied.
