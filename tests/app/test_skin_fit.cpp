@@ -13,6 +13,15 @@
 #include "components/skin/TextFit.h"
 #include "components/urlhistory/UrlHistory.h"
 #include "datamgr/FavoritesPanel.h"
+#include "datamgr/ImportExportWizard.h"
+#include "datamgr/OrganizeFavoritesDialog.h"
+#include "mail/Composer.h"
+#include "mail/MessageSourceForm.h"
+#include "systools/About.h"
+#include "systools/ListView.h"
+#include "systools/UpdateDialog.h"
+#include "components/webcopy/WebCopy.h"
+#include "components/panels/FloatingPanel.h"
 #include "mail/Progress.h"
 #include "mail/main.h"
 #include "platform/Files.h"
@@ -247,13 +256,29 @@ private slots:
         w->FavoritesPanel->ToolBtnFavoritesClick();
 
         // The floating panels.
+        TComposer* composer = mail->Composer;
+        QVERIFY(composer);
         for (QWidget* panel : {static_cast<QWidget*>(w->GroupBox4), static_cast<QWidget*>(w->Panel14),
-                               static_cast<QWidget*>(w->FavoritesPanel->GroupBoxFolder)}) {
+                               static_cast<QWidget*>(w->FavoritesPanel->GroupBoxFolder),
+                               static_cast<QWidget*>(composer->pnLink), static_cast<QWidget*>(composer->IconPanel),
+                               static_cast<QWidget*>(composer->FontPanel), static_cast<QWidget*>(composer->SizePanel)}) {
             panel->show();
             panel->raise();
             check(panel, skin + QStringLiteral(", panel ") + panel->objectName());
             panel->hide();
         }
+
+        // The file manager's progress row during a copy, in its tab.
+        auto* files = w->findChild<TfrmListView*>();
+        QVERIFY(files);
+        for (int i = 0; i < pages->count(); ++i)
+            if (pages->widget(i)->isAncestorOf(files))
+                pages->setCurrentIndex(i);
+        files->ProgressLabel->setText(QStringLiteral("Copying \"Quarterly report 2026.ods\"..."));
+        files->ProgressPanel->show();
+        check(w.get(), skin + QStringLiteral(", file manager copying"));
+        files->ProgressPanel->hide();
+        pages->setCurrentIndex(0);
 
         // Dialogs take the skin from the main window.
         TInternetOptionsHost host;
@@ -269,10 +294,23 @@ private slots:
         ShowFindDialog(w.get(), w->Tabs->WebBrowser1);
         QDialog* find = w->findChild<QDialog*>(QStringLiteral("FindDialog"));
         QVERIFY(find);
-        for (QDialog* dialog : {static_cast<QDialog*>(&options), static_cast<QDialog*>(&progress), find}) {
+        TAbout about(w.get());
+        datamgr::TFavorites favorites(dir.filePath(QStringLiteral("Favorites")));
+        datamgr::TOrganizeFavoritesDialog organize(favorites, datamgr::TPrompts::Standard(), w.get());
+        datamgr::TImportExportWizard wizard(favorites, QStringLiteral("Quillmoor"), datamgr::TPrompts::Standard(), w.get());
+        TfrmMessageSource source({"Subject: Hello", "From: ann@example.org", "", "Body."}, mail);
+        TWebCopy copy;
+        TWebCopyDialog downloading(copy, w.get());
+        QList<QDialog*> dialogs{&options, &progress, find, &about, &organize, &wizard, &source, &downloading};
+        for (QDialog* dialog : dialogs) {
             dialog->show();
             QVERIFY(QTest::qWaitForWindowExposed(dialog));
             check(dialog, skin + QStringLiteral(", dialog ") + dialog->windowTitle());
+            for (QTabWidget* tabs : dialog->findChildren<QTabWidget*>())
+                for (int i = 1; i < tabs->count(); ++i) {
+                    tabs->setCurrentIndex(i);
+                    check(dialog, skin + QStringLiteral(", dialog ") + dialog->windowTitle() + QStringLiteral(", page ") + tabs->tabText(i));
+                }
             dialog->hide();
         }
         find->close();
