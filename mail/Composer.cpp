@@ -438,6 +438,9 @@ void TComposer::buildPanels() {
         QPalette p = panel->palette();
         p.setColor(QPalette::Window, QColor(255, 251, 230));
         panel->setPalette(p);
+        // A preview in black on cream in every skin (the skins colour every text).
+        panel->setStyleSheet(QStringLiteral("QFrame { background-color: #fffbe6; border: 1px solid black; }"
+                                            "QLabel { color: black; border: none; background: transparent; }"));
         panel->hide();
     };
     FontPanel = new QFrame(&window);

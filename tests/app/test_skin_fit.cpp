@@ -173,6 +173,15 @@ QStringList Faults(QWidget* window) {
             continue;
         if (room < need)
             faults << Describe(w, text) + QStringLiteral(": %1 pixels wide, its text needs %2").arg(room).arg(need);
+        // Nor is it covered by a control drawn after it in the same parent.
+        if (QWidget* parent = w->parentWidget()) {
+            const QObjectList& siblings = parent->children();
+            for (qsizetype i = siblings.indexOf(w) + 1; i < siblings.size(); ++i) {
+                auto* other = qobject_cast<QWidget*>(siblings.at(i));
+                if (other && !other->isWindow() && other->isVisibleTo(window) && other->geometry().intersects(w->geometry()))
+                    faults << Describe(w, text) + QStringLiteral(": covered by ") + Describe(other, QString());
+            }
+        }
         if (const double contrast = w->isEnabled() ? StrongestContrast(area(w)) : 21; contrast < 3)
             faults << Describe(w, text) + QStringLiteral(": text hardly shows on its background (contrast %1)").arg(contrast, 0, 'f', 1);
     }
