@@ -445,14 +445,17 @@ void TComposer::buildPanels() {
     };
     FontPanel = new QFrame(&window);
     cream(FontPanel);
+    FontPanel->setObjectName(QStringLiteral("FontPanel"));
     FontLabel = new QLabel(QStringLiteral("Sample Text"), FontPanel);
     FontLabel->move(12, 5);
     SizePanel = new QFrame(&window);
     cream(SizePanel);
+    SizePanel->setObjectName(QStringLiteral("SizePanel"));
     SizeLabel = new QLabel(QStringLiteral("Size"), SizePanel);
     SizeLabel->move(6, 5);
 
     pnLink = new TFloatingPanel(QStringLiteral("Hyperlink"), &window);
+    pnLink->setObjectName(QStringLiteral("pnLink"));
     pnLink->AddMinimiseButton();
     auto* link = new QGridLayout(pnLink->Body());
     link->addWidget(new QLabel(QStringLiteral("URL:"), pnLink->Body()), 0, 0);
@@ -471,6 +474,7 @@ void TComposer::buildPanels() {
     connect(Cancelbn, &QToolButton::clicked, pnLink, &QWidget::hide);
 
     IconPanel = new TFloatingPanel(QStringLiteral("This panel is movable"), &window);
+    IconPanel->setObjectName(QStringLiteral("IconPanel"));
     auto* scroll = new QScrollArea(IconPanel->Body());
     auto* column = new QWidget(scroll);
     auto* icons = new QVBoxLayout(column);

@@ -36,6 +36,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -200,6 +201,9 @@ class TestSkinFit : public QObject {
     void check(QWidget* window, const QString& what) {
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
+        // QUILLMOOR_SKIN_SHOTS=<folder> keeps a picture of each window checked, to look at.
+        if (const QString folder = qEnvironmentVariable("QUILLMOOR_SKIN_SHOTS"); !folder.isEmpty())
+            window->grab().save(folder + QLatin1Char('/') + QString(what).replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("-")) + QStringLiteral(".png"));
         const QStringList faults = Faults(window);
         QVERIFY2(faults.isEmpty(), qPrintable(what + QStringLiteral(":\n  ") + faults.join(QStringLiteral("\n  "))));
     }
