@@ -6,6 +6,7 @@
 #include <QAbstractTableModel>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -113,12 +114,23 @@ void TfrmURL::showEvent(QShowEvent* event) {
 
 void TfrmURL::FormShow() { URLbtnClick(); }
 
+void TfrmURL::fitColumns() {
+    const int widths[] = {90, 250, 450, 95, 90};
+    for (int c = 0; c < model->columnCount(); ++c)
+        StringGrid1->setColumnWidth(c, qMax(widths[c], StringGrid1->horizontalHeader()->sectionSizeHint(c)));
+}
+
+void TfrmURL::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)
+        fitColumns();
+}
+
 void TfrmURL::URLbtnClick() {
     // A typed text or the initial text chooses no field: the field stays as it was.
     const int index = ComboBox1->currentIndex();
     if (index >= 0 && ComboBox1->currentText() == ComboBox1->itemText(index))
         sort = THistorySort(index);
-    const int widths[] = {90, 250, 450, 95, 90};
     model->Header = {QStringLiteral("Last Visited"), QStringLiteral("TITLE"), QStringLiteral("URL"),
                      QStringLiteral("Last Updated"), QStringLiteral("EXPIRES")};
     THistoryQuery query;
@@ -130,8 +142,7 @@ void TfrmURL::URLbtnClick() {
     for (const TUrlHistoryEntry& e : SortAndFilter(history.Entries(), query))
         rows << HistoryRow(e);
     model->SetRows(std::move(rows));
-    for (int c = 0; c < 5; ++c)
-        StringGrid1->setColumnWidth(c, widths[c]);
+    fitColumns();
     if (model->rowCount() > 0)
         StringGrid1->selectRow(0);
 }

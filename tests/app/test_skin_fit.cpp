@@ -32,6 +32,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QCursor>
 #include <QInputDialog>
 #include <QLabel>
@@ -163,6 +164,15 @@ QStringList Faults(QWidget* window) {
                     need = qMax(need, l->fontMetrics().horizontalAdvance(line));
                 room = l->contentsRect().width() - 2 * qMax(0, l->margin()) - qMax(0, l->indent());
             }
+        } else if (auto* header = qobject_cast<QHeaderView*>(w)) {
+            // Column captions: each shown column as wide as its caption needs.
+            if (header->orientation() == Qt::Horizontal && header->model())
+                for (int c = 0; c < header->count(); ++c) {
+                    const QString caption = header->model()->headerData(c, Qt::Horizontal).toString();
+                    if (!header->isSectionHidden(c) && !caption.isEmpty() && header->sectionSize(c) < header->sectionSizeHint(c))
+                        faults << Describe(w, caption) + QStringLiteral(": column %1 pixels wide, its caption needs %2")
+                                                             .arg(header->sectionSize(c)).arg(header->sectionSizeHint(c));
+                }
         } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
             if (!g->title().isEmpty()) {
                 text = g->title();
