@@ -1,14 +1,22 @@
 #!/usr/bin/env bash
 # FTP throughput beside curl and lftp, against vsftpd on loopback: download and upload of
-# a 200 MB file in active and passive mode, and the listing of a 5,000-file directory.
-# Prints each tool's time and the engine's throughput as a ratio to the faster of the
-# other two (1.00 = as fast as the best of them). Not part of ctest.
+# a 200 MB file and the long listing of a 5,000-file directory, in active and in passive
+# mode. Each program's session is timed: log-on, the operation, log-off. Our driver times
+# its session itself; a peer's whole run is timed less the time the program takes to start
+# and exit without a session, measured right before it (so no one pays for loading
+# libraries). The three
+# run side by side, in turns, FTP_BENCH_RUNS times (default 5; listings three times as
+# often); the medians are printed
+# with our time as a ratio to the faster peer's (at most 1.00: at least as fast as the
+# best of them). Not part of ctest.
+# Usage: bench/ftp.sh   (FTP_BENCH_MB, FTP_BENCH_FILES, FTP_BENCH_RUNS to change the sizes)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/build.sh" --target ftp_bench >/dev/null
-bench="$root/build/tests/components/ftp/ftp_bench"
+[[ -n "${FTP_BENCH_BIN:-}" ]] || "$root/scripts/build.sh" --target ftp_bench >/dev/null
+bench=${FTP_BENCH_BIN:-"$root/build/tests/components/ftp/ftp_bench"}  # another build of the driver, to compare
 size_mb=${FTP_BENCH_MB:-200}
 files=${FTP_BENCH_FILES:-5000}
+runs=${FTP_BENCH_RUNS:-5}
 
 work=$(mktemp -d)
 server_pid=""
@@ -31,31 +39,53 @@ url="ftp://127.0.0.1:$port"
 cd "$work/local"
 
 now() { date +%s.%N; }
-timed() { local s; s=$(now); "$@" >/dev/null; echo "$(now) - $s" | bc -l; }
+# Seconds a command takes; its output is checked by the caller's expectations only.
+timed() { local s; s=$(now); "$@" >"$work/out" || { echo "failed: $*" >&2; cat "$work/out" >&2; exit 1; }; echo "$(now) - $s" | bc -l; }
+median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 
-ours() {  # mode op remote local
-  "$bench" "$port" "$1" "$2" "$3" "$4" | awk '{print $1}'
-}
-curl_run() {  # mode op remote local
-  local port_opt=(); [[ "$1" == active ]] && port_opt=(-P -)
-  case "$2" in
-    get) timed curl -s "${port_opt[@]}" -o "$4" "$url/$3" ;;
-    put) timed curl -s "${port_opt[@]}" -T "$4" "$url/$3" ;;
-    list) timed curl -s "${port_opt[@]}" "$url/$3/" ;;
+# What starting and ending a peer costs without a session, measured beside each of its runs
+# (the machine's load drifts) and taken off that run.
+startup() {  # tool
+  case "$1" in
+    curl) timed curl -s file:///dev/null ;;
+    lftp) timed lftp -c "set net:max-retries 1; bye" ;;
   esac
 }
-lftp_run() {  # mode op remote local
-  local pm=on; [[ "$1" == active ]] && pm=off
-  local cmd
-  case "$2" in
-    get) cmd="get $3 -o $4" ;;
-    put) cmd="put $4 -o $3" ;;
-    list) cmd="cls -l $3" ;;
+run_tool() {  # tool mode op remote local
+  local tool=$1 mode=$2 op=$3 remote=$4 local=$5 whole start
+  if [[ "$tool" != ours ]]; then
+    start=$(startup "$tool")
+    whole=$(run_session "$@")
+    echo "$whole - $start" | bc -l
+  else
+    run_session "$@"
+  fi
+}
+run_session() {  # tool mode op remote local
+  local tool=$1 mode=$2 op=$3 remote=$4 local=$5
+  rm -f "$work/local/down.bin" "$work/srv/pub/up.bin"
+  sync
+  case "$tool" in
+    ours) "$bench" "$port" "$mode" "$op" "$remote" "$local" | awk '{print $1}' ;;
+    curl)
+      local p=(); [[ "$mode" == active ]] && p=(-P -)
+      case "$op" in
+        get) timed curl -s "${p[@]}" -o "$local" "$url/$remote" ;;
+        put) timed curl -s "${p[@]}" -T "$local" "$url/$remote" ;;
+        list) timed curl -s "${p[@]}" "$url$remote/" ;;
+      esac ;;
+    lftp)
+      local pm=on cmd; [[ "$mode" == active ]] && pm=off
+      case "$op" in
+        get) cmd="get $remote -o $local" ;;
+        put) cmd="put $local -o $remote" ;;
+        list) cmd="cls -l $remote" ;;
+      esac
+      timed lftp -u anonymous,bench@example.com -e "set ftp:passive-mode $pm; set net:max-retries 1; set xfer:clobber on; $cmd; bye" "$url" ;;
   esac
-  timed lftp -u anonymous,bench@example.com -e "set ftp:passive-mode $pm; set net:max-retries 1; set xfer:clobber on; $cmd; bye" "$url"
 }
 
-printf "%-22s %10s %10s %10s %8s\n" "case" "engine s" "curl s" "lftp s" "ratio"
+printf "%-14s %9s %9s %9s %12s\n" "medians" "ours s" "curl s" "lftp s" "ours/best"
 for mode in active passive; do
   for op in get put list; do
     case "$op" in
@@ -63,15 +93,20 @@ for mode in active passive; do
       put) remote=pub/up.bin; local=up.bin ;;
       list) remote=/pub/many; local=- ;;
     esac
-    a=$(ours "$mode" "$op" "$remote" "$local")
-    [[ "$op" == list ]] && remote=pub/many
-    rm -f "$work/local/down.bin" "$work/srv/pub/up.bin"
-    b=$(curl_run "$mode" "$op" "$remote" "$local")
-    rm -f "$work/local/down.bin" "$work/srv/pub/up.bin"
-    c=$(lftp_run "$mode" "$op" "$remote" "$local")
+    : >"$work/t.ours"; : >"$work/t.curl"; : >"$work/t.lftp"
+    tools=(ours curl lftp)
+    # A listing takes a fraction of a second: three times the rounds, against the noise.
+    n=$runs; [[ "$op" == list ]] && n=$((runs * 3))
+    for r in $(seq 1 "$n"); do
+      # A different program goes first in each round.
+      for i in 0 1 2; do
+        t=${tools[$(((i + r) % 3))]}
+        run_tool "$t" "$mode" "$op" "$remote" "$local" >>"$work/t.$t"
+      done
+    done
+    a=$(median <"$work/t.ours"); b=$(median <"$work/t.curl"); c=$(median <"$work/t.lftp")
     best=$(echo "if ($b < $c) $b else $c" | bc -l)
-    ratio=$(echo "$best / $a" | bc -l)
-    printf "%-22s %10.3f %10.3f %10.3f %8.2f\n" "$op $mode" "$a" "$b" "$c" "$ratio"
-    rm -f "$work/local/down.bin" "$work/srv/pub/up.bin"
+    printf "%-14s %9.3f %9.3f %9.3f %12.2f\n" "$op $mode" "$a" "$b" "$c" "$(echo "$a / $best" | bc -l)"
   done
 done
+rm -f "$work/local/down.bin" "$work/srv/pub/up.bin"

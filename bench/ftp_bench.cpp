@@ -1,7 +1,8 @@
 // Drives the FTP engine from the command line for bench/ftp.sh:
 //   ftp_bench PORT active|passive get|put|list REMOTE LOCAL
-// logs on anonymously to 127.0.0.1:PORT, does one operation and prints the seconds it
-// took (log-on excluded) and, for a listing, the number of entries.
+// logs on anonymously to 127.0.0.1:PORT, does one operation, logs off, and prints the
+// seconds of the whole session (log-on to log-off), of the operation alone, and for a
+// listing the number of entries.
 #include "components/ftp/TipwFTP.h"
 
 #include <QCoreApplication>
@@ -26,6 +27,8 @@ int main(int argc, char** argv) {
     qint64 entries = 0;
     QObject::connect(&ftp, &TipwFTP::OnDirList, [&] { ++entries; });
     try {
+        QElapsedTimer session;
+        session.start();
         ftp.Logon();
         QElapsedTimer t;
         t.start();
@@ -37,8 +40,9 @@ int main(int argc, char** argv) {
             ftp.LocalFile = a[5];
             a[3] == QStringLiteral("put") ? ftp.Upload() : ftp.Download();
         }
-        std::printf("%.3f %lld\n", t.nsecsElapsed() / 1e9, entries);
+        const double op = t.nsecsElapsed() / 1e9;
         ftp.Logoff();
+        std::printf("%.3f %.3f %lld\n", session.nsecsElapsed() / 1e9, op, entries);
     } catch (const EipwFTP& e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.Message));
         return 1;

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Crawls a generated 1,000-page site served by nginx on loopback, once with Quillmoor's
-# multi-downloader and once with `wget --recursive` at the same depth, and prints the
-# ratio of wall times. Needs a build (./scripts/build.sh) and nginx, wget, g++.
-# Usage: bench/grab.sh [pages] [delay_ms]   (default 1000 pages, 0 and 10 ms)
-# Each run is made twice: without delay (loopback speed; Quillmoor syncs every stored file
-# to disk, wget does not) and with a per-request delay standing in for a real network,
-# where five parallel transfers count.
+# Crawls a generated 1,000-page site served by nginx on loopback, with Quillmoor's
+# multi-downloader and with `wget --recursive` at the same depth, side by side in turns,
+# GRAB_RUNS times (default 5), and prints the median wall times, our time as a ratio to
+# wget's (goal: at most 0.70) and whether both stored the same pages. Run twice: at
+# loopback speed, and with a delay before every answer standing in for a real network's
+# latency (nginx's echo module, libnginx-mod-http-echo). Quillmoor syncs every stored file
+# to disk before it reports it; wget does not. Needs a build (./scripts/build.sh) and
+# nginx, wget, g++. Not part of ctest.
+# Usage: bench/grab.sh [pages] [delay_ms]   (default 1000 pages, 10 ms)
+#        GRAB_TOOL=path runs another build of bench/grab_tool.cpp, to compare.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 pages=${1:-1000}
@@ -26,10 +29,15 @@ cleanup() {
 trap cleanup EXIT
 
 # The grab tool, linked against the built libraries.
-g++ -std=c++20 -O2 -fPIC -I"$root" "$root/bench/grab_tool.cpp" -o "$work/grab_tool" \
-  "$build/components/downloader/libquillmoor_components_downloader.a" \
-  "$build/platform/libquillmoor_platform_core.a" \
-  $(pkg-config --cflags --libs Qt6Core libcurl gumbo)
+if [[ -n "${GRAB_TOOL:-}" ]]; then
+  cp "$GRAB_TOOL" "$work/grab_tool"
+else
+  g++ -std=c++20 -O2 -fPIC -I"$root" "$root/bench/grab_tool.cpp" -o "$work/grab_tool" \
+    "$build/components/downloader/libquillmoor_components_downloader.a" \
+    "$build/platform/libquillmoor_platform_core.a" \
+    $(pkg-config --cflags --libs Qt6Core libcurl gumbo)
+fi
+runs=${GRAB_RUNS:-5}
 
 # The site: page i links to pages 5i+1 .. 5i+5 and to one shared image, so every page
 # is reached within a few levels.
@@ -83,23 +91,36 @@ for _ in $(seq 100); do
 done
 
 now() { date +%s.%N; }
-run() {  # prefix label
-  local prefix=$1 label=$2
-  rm -rf "$work/quillmoor" "$work/wget"
-  local t0 t1 t2 items files q w
-  t0=$(now)
-  items=$("$work/grab_tool" "http://127.0.0.1:$port$prefix/" "$work/quillmoor" $((depth + 1)))
-  t1=$(now)
-  wget --quiet --recursive --level="$depth" --directory-prefix="$work/wget" "http://127.0.0.1:$port$prefix/" || true
-  t2=$(now)
-  files=$(find "$work/wget" -type f 2>/dev/null | wc -l)
-  q=$(echo "$t1 - $t0" | bc -l)
-  w=$(echo "$t2 - $t1" | bc -l)
-  printf '%s\n' "$label"
-  printf '  quillmoor: %d items in %.3f s\n' "$items" "$q"
-  printf '  wget:      %d files in %.3f s\n' "$files" "$w"
-  printf '  ratio wget/quillmoor: %.2f\n' "$(echo "$w / $q" | bc -l)"
+median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+# Name and size of every stored page and image, with the root page under one name.
+stored() { (cd "$1" && find . -type f -printf '%P %s\n' | sed -e 's|index.html* |index |' | sort); }
+ours() {  # prefix
+  rm -rf "$work/quillmoor"; sync
+  local t0; t0=$(now)
+  "$work/grab_tool" "http://127.0.0.1:$port$1/" "$work/quillmoor" $((depth + 1)) >/dev/null
+  echo "$(now) - $t0" | bc -l
 }
-printf 'pages %d, depth %d\n' "$pages" "$depth"
+theirs() {  # prefix
+  rm -rf "$work/wget"; sync
+  local t0; t0=$(now)
+  wget --quiet --recursive --level="$depth" --no-host-directories --directory-prefix="$work/wget" \
+    "http://127.0.0.1:$port$1/" || true
+  echo "$(now) - $t0" | bc -l
+}
+run() {  # prefix label
+  local prefix=$1 label=$2 r
+  : >"$work/t.ours"; : >"$work/t.wget"
+  for r in $(seq 1 "$runs"); do
+    if (( r % 2 )); then ours "$prefix" >>"$work/t.ours"; theirs "$prefix" >>"$work/t.wget"
+    else theirs "$prefix" >>"$work/t.wget"; ours "$prefix" >>"$work/t.ours"; fi
+  done
+  local q w same=no
+  q=$(median <"$work/t.ours"); w=$(median <"$work/t.wget")
+  [[ "$(stored "$work/quillmoor")" == "$(stored "$work/wget")" ]] && same=yes
+  printf '%-28s %9.3f %9.3f %10.2f   %s (%d files)\n' "$label" "$q" "$w" "$(echo "$q / $w" | bc -l)" \
+    "$same" "$(find "$work/quillmoor" -type f | wc -l)"
+}
+printf 'pages %d, depth %d, median of %d runs\n' "$pages" "$depth" "$runs"
+printf '%-28s %9s %9s %10s   %s\n' "" "ours s" "wget s" "ours/wget" "same pages stored"
 run "" "loopback, no delay"
 [[ -n "$slow" ]] && run "/slow" "loopback, $delay_ms ms per request"

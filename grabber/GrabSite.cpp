@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QTimer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -107,6 +108,11 @@ TfrmGrabSite::TfrmGrabSite(QWidget* parent) : QWidget(parent) {
     layout->addWidget(PageControl1, 1);
     layout->addWidget(StatusBar1);
 
+    logTimer = new QTimer(this);
+    logTimer->setSingleShot(true);
+    logTimer->setInterval(100);
+    connect(logTimer, &QTimer::timeout, this, &TfrmGrabSite::flushLog);
+
     connect(btnGrab, &QPushButton::clicked, this, &TfrmGrabSite::btnGrabClick);
     connect(btnStop, &QPushButton::clicked, this, &TfrmGrabSite::btnStopClick);
     connect(clMultiDownLoader, &TclMultiDownLoader::OnIsBusyChanged, this,
@@ -120,6 +126,7 @@ void TfrmGrabSite::btnGrabClick() {
     showState();
     if (clMultiDownLoader->IsBusy())
         return;
+    pendingLog.clear();
     memLog->clear();
     clMultiDownLoader->GrabOptions = TGrabState::OptionsFrom(
         cbGrabAll->isChecked(), cbGrabImages->isChecked(), cbGrabData->isChecked());
@@ -129,19 +136,31 @@ void TfrmGrabSite::btnGrabClick() {
 
 void TfrmGrabSite::btnStopClick() {
     clMultiDownLoader->Stop();
+    flushLog();
     state.StopClicked();
     showState();
 }
 
 void TfrmGrabSite::clMultiDownLoaderIsBusyChanged() {
     const bool busy = clMultiDownLoader->IsBusy();
+    flushLog(); // the log is complete when the status says "Ready"
     state.BusyChanged(busy);
     StatusPanel->setText(TGrabState::StatusText(busy));
     showState();
 }
 
 void TfrmGrabSite::clMultiDownLoaderProcessCompleted(const TclDownLoadItem& item) {
-    memLog->appendPlainText(TGrabState::LogLine(item));
+    pendingLog << TGrabState::LogLine(item);
+    if (!logTimer->isActive())
+        logTimer->start();
+}
+
+void TfrmGrabSite::flushLog() {
+    logTimer->stop();
+    if (pendingLog.isEmpty())
+        return;
+    memLog->appendPlainText(pendingLog.join(QLatin1Char('\n')));
+    pendingLog.clear();
 }
 
 void TfrmGrabSite::showState() {

@@ -13,6 +13,7 @@ class QPushButton;
 class QSpinBox;
 class QStatusBar;
 class QTabWidget;
+class QTimer;
 class TclMultiDownLoader;
 struct TclDownLoadItem;
 
@@ -47,6 +48,11 @@ private:
     void clMultiDownLoaderIsBusyChanged();
     void clMultiDownLoaderProcessCompleted(const TclDownLoadItem& item);
     void showState();
+    // Log lines are gathered and added together, at most a few times a second: a burst of
+    // finished items then costs the window one update, not one per line.
+    void flushLog();
 
     TGrabState state;
+    QStringList pendingLog;
+    QTimer* logTimer;
 };

@@ -109,6 +109,10 @@ TMainForm::TMainForm(const QString& exeDir, QWidget* parent)
             reportError(e);
         }
     });
+    refreshTimer = new QTimer(this);
+    refreshTimer->setSingleShot(true);
+    refreshTimer->setInterval(100);
+    connect(refreshTimer, &QTimer::timeout, this, &TMainForm::tvFoldersChange);
     // A change still waiting for the save timer reaches the disk when the program ends.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
         try {
@@ -384,8 +388,20 @@ void TMainForm::tvFoldersChange() {
 void TMainForm::MessagesChanged() {
     if (Loading)
         return;
-    tvFoldersChange();
     saveTimer->start();
+    if (transfer->clPOP3.Active()) {
+        if (!refreshTimer->isActive())
+            refreshTimer->start();
+        return;
+    }
+    tvFoldersChange();
+}
+
+void TMainForm::RefreshAfterTransfer() {
+    if (!refreshTimer->isActive())
+        return;
+    refreshTimer->stop();
+    tvFoldersChange();
 }
 
 void TMainForm::lvMessagesDblClick() {

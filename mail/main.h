@@ -164,6 +164,10 @@ private:
     TclSMTP* clSMTP;
     std::unique_ptr<TMailTransfer> transfer;
     QTimer* saveTimer;
+    // During a receive, the folder captions and the list follow the store at this pace
+    // rather than after every change (each refresh rebuilds the whole list).
+    QTimer* refreshTimer;
+    void RefreshAfterTransfer();
     QList<QByteArray> CurrentLines;
     // Inline pictures of the message shown, by file name; the reader view takes them
     // from here, never from a folder.

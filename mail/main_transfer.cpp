@@ -33,10 +33,12 @@ void TMainForm::ReceiveMessages() {
         BusyWindow busy(this);
         transfer->ReceiveMessages();
     } catch (const std::exception& e) {
+        RefreshAfterTransfer();
         UpdateSecurityNotes();
         reportError(e);
         return;
     }
+    RefreshAfterTransfer();
     UpdateSecurityNotes();
 }
 

@@ -1,6 +1,7 @@
 #include "rss/reader.h"
 
 #include "components/browser/EmbeddedWB.h"
+#include "platform/Wait.h"
 #include "rss/FeedPresets.h"
 #include "components/skin/TextFit.h"
 
@@ -88,15 +89,27 @@ TfrmReader::TfrmReader(QWidget* parent) : QWidget(parent) {
 }
 
 void TfrmReader::bRefreshClick() {
+    const quint64 fill = ++fillGeneration;
     lvwItems->setRowCount(0);
     {
         BusyCursor busy;
         RSS1.GetFeed(txtURL->text());
     }
+    if (fill != fillGeneration)
+        return; // a newer refresh has shown its feed meanwhile
     const int page = PageControl1->indexOf(tsRSS);
     PageControl1->setTabText(page, RSS1.ChannelTitle());
     PageControl1->setTabText(page, RSS1.ChannelDescription());
-    for (int i = 1; i <= RSS1.ItemCount(); ++i) {
+    // A large feed's rows go in in slices, with the window's events handled between them,
+    // so a feed of tens of thousands of items does not freeze the window while it fills.
+    constexpr int Slice = 1000;
+    const int count = RSS1.ItemCount();
+    for (int i = 1; i <= count; ++i) {
+        if (i % Slice == 0) {
+            QCoreApplication::processEvents();
+            if (fill != fillGeneration || TWait::ProgramEnding())
+                return;
+        }
         const int row = lvwItems->rowCount();
         lvwItems->insertRow(row);
         lvwItems->setItem(row, 0, new QTableWidgetItem(RSS1.ItemTitle(i)));

@@ -40,4 +40,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+
+private:
+    quint64 fillGeneration = 0; // counts refreshes; a newer one ends an older one's filling
 };

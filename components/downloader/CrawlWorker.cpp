@@ -5,21 +5,124 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
 #include <QSet>
 #include <QThreadPool>
 #include <algorithm>
 #include <atomic>
 #include <curl/curl.h>
 #include <deque>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <thread>
+#include <vector>
+#if defined(Q_OS_UNIX)
+#include <fcntl.h>
+#include <unistd.h>
+#elif defined(Q_OS_WIN)
+#include <io.h>
+#endif
 
 namespace {
 
 constexpr int MaxRedirectHops = 5;
 constexpr qsizetype MaxResourceSize = 256 * 1024 * 1024;
+
+// A stored body on its way to its file: written to a temporary file in the same folder,
+// which is renamed into place once it is on disk. A small body is only held until it is
+// complete, so that its file is created and written beside the transfers, by the thread
+// that places the files. The temporary file is removed unless it was renamed.
+struct PartFile {
+    static constexpr qsizetype MaxHeld = 64 * 1024;
+    QFile file;
+    QString target;
+    QByteArray held; // the body so far, while it is small and no file is made
+    bool created = false;
+    bool placed = false;
+    explicit PartFile(const QString& path) : target(path) {}
+    // Creates the temporary file, with the permissions a new file gets.
+    bool create() {
+        const QString folder = QFileInfo(target).absolutePath();
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            file.setFileName(folder + QStringLiteral("/.grab-%1.part")
+                                          .arg(QRandomGenerator::global()->generate64(), 16, 16,
+                                               QLatin1Char('0')));
+            if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+                return created = true;
+        }
+        return false;
+    }
+    bool write(const char* data, qint64 n) {
+        if (!created && held.size() + n <= MaxHeld) {
+            held.append(data, qsizetype(n));
+            return true;
+        }
+        return writeHeld() && file.write(data, n) == n;
+    }
+    bool writeHeld() {
+        if (!created && !create())
+            return false;
+        if (!held.isEmpty() && file.write(held) != held.size())
+            return false;
+        held = QByteArray();
+        return true;
+    }
+    // The body is complete: all of it in the temporary file, which is closed.
+    bool finish() {
+        if (!writeHeld() || !file.flush())
+            return false;
+        file.close();
+        return true;
+    }
+    ~PartFile() {
+        if (created && !placed) {
+            file.close();
+            QFile::remove(file.fileName());
+        }
+    }
+};
+
+std::filesystem::path FsPath(const QString& path) {
+#if defined(Q_OS_WIN)
+    return std::filesystem::path(path.toStdU16String());
+#else
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+#endif
+}
+
+// Makes the bodies of a batch durable with one request to the system where it can (the
+// file system's sync: one journal commit for the whole batch instead of one per file),
+// else file by file. Their data is on disk before any of them takes its name.
+bool SyncBatch(const QString& folder, const std::vector<std::unique_ptr<PartFile>>& parts) {
+#if defined(Q_OS_LINUX)
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        const bool ok = ::syncfs(fd) == 0;
+        ::close(fd);
+        if (ok)
+            return true;
+    }
+#else
+    Q_UNUSED(folder);
+#endif
+    bool ok = true;
+    for (const auto& part : parts) {
+        if (!part->created)
+            continue; // not written: it is not placed either
+        QFile f(part->file.fileName());
+        if (!f.open(QIODevice::ReadWrite)) {
+            ok = false;
+            continue;
+        }
+#if defined(Q_OS_WIN)
+        ok = ::_commit(f.handle()) == 0 && ok;
+#else
+        ok = ::fsync(f.handle()) == 0 && ok;
+#endif
+    }
+    return ok;
+}
 
 // One address being fetched. A body that is stored streams to its file as it arrives;
 // only the beginning of an HTML page (what is scanned for links) is kept in memory.
@@ -31,12 +134,13 @@ struct Job {
     qint64 notBefore = 0;
     CURL* easy = nullptr;
     const TCrawlSettings* settings = nullptr;
+    QSet<QString>* folders = nullptr; // folders of the grab known to exist
     bool decided = false; // status and type were looked at
     bool skipped = false; // not stored: the transfer was ended on purpose
-    bool html = false;
+    bool html = false; // an HTML page whose links can still become items: it is scanned
     qint64 received = 0;
     QByteArray page; // the start of an HTML body, for the link scan
-    std::shared_ptr<QSaveFile> file;
+    std::unique_ptr<PartFile> file;
     QString writeError;
     bool tooLarge = false;
     char error[CURL_ERROR_SIZE] = {};
@@ -53,7 +157,7 @@ struct Job {
 
 // Called with the settings once the response's headers are in: whether the body is
 // stored, and where. A redirect's body and a body not stored are not read at all.
-void decide(Job& job, const TCrawlSettings& s) {
+void decide(Job& job, const TCrawlSettings& s, QSet<QString>& folders) {
     job.decided = true;
     long status = 0;
     const char* type = nullptr;
@@ -67,25 +171,27 @@ void decide(Job& job, const TCrawlSettings& s) {
         job.skipped = true;
         return;
     }
-    job.html = contentType.contains(QLatin1String("html"), Qt::CaseInsensitive);
-    if (!QDir().mkpath(QFileInfo(job.item.LocalFile).absolutePath())) {
-        job.writeError =
-            QStringLiteral("Cannot create the folder of \"%1\"").arg(job.item.LocalFile);
-        return;
+    // A page on the deepest level is stored but not scanned: its links would be too deep.
+    job.html = contentType.contains(QLatin1String("html"), Qt::CaseInsensitive) &&
+               (s.MaxNestLevel == 0 || job.item.NestLevel + 1 < s.MaxNestLevel);
+    // Folders made once per grab (a folder removed meanwhile shows as a write error).
+    const QString folder = QFileInfo(job.item.LocalFile).absolutePath();
+    if (!folders.contains(folder)) {
+        if (!QDir().mkpath(folder)) {
+            job.writeError =
+                QStringLiteral("Cannot create the folder of \"%1\"").arg(job.item.LocalFile);
+            return;
+        }
+        folders.insert(folder);
     }
-    job.file = std::make_shared<QSaveFile>(job.item.LocalFile);
-    if (!job.file->open(QIODevice::WriteOnly)) {
-        job.writeError = QStringLiteral("Cannot write \"%1\": %2")
-                             .arg(job.item.LocalFile, job.file->errorString());
-        job.file.reset();
-    }
+    job.file = std::make_unique<PartFile>(job.item.LocalFile);
 }
 
 size_t onBody(char* data, size_t size, size_t count, void* user) {
     Job* job = static_cast<Job*>(user);
     const size_t n = size * count;
     if (!job->decided)
-        decide(*job, *job->settings);
+        decide(*job, *job->settings, *job->folders);
     if (job->skipped || !job->writeError.isEmpty())
         return 0;
     job->received += qint64(n);
@@ -95,9 +201,9 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
     }
     if (job->html && job->page.size() < MaxScannedHtml)
         job->page.append(data, qMin(qsizetype(n), MaxScannedHtml - job->page.size()));
-    if (job->file && job->file->write(data, qint64(n)) != qint64(n)) {
+    if (job->file && !job->file->write(data, qint64(n))) {
         job->writeError = QStringLiteral("Cannot write \"%1\": %2")
-                              .arg(job->item.LocalFile, job->file->errorString());
+                              .arg(job->item.LocalFile, job->file->file.errorString());
         job->file.reset();
         return 0;
     }
@@ -139,8 +245,17 @@ struct TCrawlWorker::Private {
     std::deque<std::unique_ptr<Job>> pending;
     std::map<CURL*, std::unique_ptr<Job>> running;
     QElapsedTimer clock;
-    // Files are written (each one synced to disk) beside the transfers, not between them.
+    QSet<QString> folders; // folders made by this grab
+    // Stored bodies are synced to disk and renamed into place beside the transfers, in
+    // batches: whatever finished while the last batch was synced forms the next one.
     QThreadPool writers;
+    std::mutex placeLock;
+    std::vector<std::pair<TclDownLoadItem, std::unique_ptr<PartFile>>> toPlace;
+    bool placing = false;
+    QThreadPool filers;        // the placing thread's helpers
+    qsizetype heldWaiting = 0; // bytes of bodies held for the placing thread
+    static constexpr qsizetype MaxHeldWaiting = 16 * 1024 * 1024;
+    void place();
 
     void report(const TclDownLoadItem& item) {
         std::lock_guard lock(callbackLock);
@@ -152,8 +267,22 @@ struct TCrawlWorker::Private {
     void start(std::unique_ptr<Job> job);
     void done(CURL* easy, CURLcode code);
     void store(Job& job, const QByteArray& effectiveUrl);
-    void queueLinks(const TclDownLoadItem& item, const QByteArray& html,
+    void queueLinks(const TclDownLoadItem& item, const QList<QString>& links,
                     const QByteArray& effectiveUrl);
+    // Pages are scanned for links on threads of their own, beside the transfers; the
+    // links come back to the crawl's thread, which queues them.
+    struct Scanned {
+        TclDownLoadItem item;
+        QByteArray effectiveUrl;
+        QList<QString> links;
+    };
+    QThreadPool scanners;
+    std::mutex scannedLock;
+    std::vector<Scanned> scanned;
+    int scanning = 0; // pages handed to the scanners and not yet taken back
+    void scan(const TclDownLoadItem& item, QByteArray page, const QByteArray& effectiveUrl);
+    void takeScanned();
+    bool idle() const { return running.empty() && pending.empty() && scanning == 0; }
     QString localFile(const QString& url) {
         return ClaimLocalFile(claimed, LocalFileFor(s.LocalFolder, url));
     }
@@ -184,6 +313,7 @@ void TCrawlWorker::Private::start(std::unique_ptr<Job> job) {
     job->reset();
     job->easy = easy;
     job->settings = &s;
+    job->folders = &folders;
     ++job->tries;
     curl_easy_setopt(easy, CURLOPT_URL, job->request.constData());
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -219,7 +349,7 @@ void TCrawlWorker::Private::done(CURL* easy, CURLcode code) {
     job->item.ContentType = type ? QString::fromLatin1(type) : QString();
     // A body never written to (an empty one) is looked at now.
     if (!job->decided && code == CURLE_OK)
-        decide(*job, s);
+        decide(*job, s, folders);
     curl_multi_remove_handle(multi, easy);
     curl_easy_cleanup(easy);
     job->easy = nullptr;
@@ -284,24 +414,112 @@ void TCrawlWorker::Private::store(Job& job, const QByteArray& effectiveUrl) {
         return;
     }
     if (job.html)
-        queueLinks(item, job.page, effectiveUrl);
+        scan(item, std::move(job.page), effectiveUrl);
     job.page.clear();
-    // The file is synced and renamed into place beside the transfers, not between them.
-    writers.start([this, item = item, file = std::move(job.file)]() mutable {
-        if (file->commit())
-            item.Stored = true;
-        else
-            item.ErrorText =
-                QStringLiteral("Cannot write \"%1\": %2").arg(item.LocalFile, file->errorString());
-        file.reset();
+    // Small bodies are written by the placing thread, up to a bound on what waits there.
+    bool writeHere = false;
+    {
+        std::lock_guard lock(placeLock);
+        writeHere = heldWaiting + job.file->held.size() > MaxHeldWaiting;
+    }
+    if (writeHere && !job.file->finish()) {
+        item.ErrorText = QStringLiteral("Cannot write \"%1\": %2")
+                             .arg(item.LocalFile, job.file->file.errorString());
+        job.file.reset();
         report(item);
+        return;
+    }
+    std::lock_guard lock(placeLock);
+    heldWaiting += job.file->held.size();
+    toPlace.emplace_back(item, std::move(job.file));
+    if (!placing) {
+        placing = true;
+        writers.start([this] { place(); });
+    }
+}
+
+// Syncs and renames what has finished, batch after batch, until nothing is left; each
+// item is reported once its file is in place.
+void TCrawlWorker::Private::place() {
+    for (;;) {
+        std::vector<std::pair<TclDownLoadItem, std::unique_ptr<PartFile>>> batch;
+        {
+            std::lock_guard lock(placeLock);
+            if (toPlace.empty()) {
+                placing = false;
+                return;
+            }
+            batch.swap(toPlace);
+        }
+        std::vector<std::unique_ptr<PartFile>> parts;
+        qsizetype held = 0;
+        for (auto& entry : batch) {
+            held += entry.second->held.size();
+            parts.push_back(std::move(entry.second));
+        }
+        // The files are created and written on several threads: making a file is mostly
+        // the file system's work, which runs side by side.
+        std::vector<char> written(parts.size(), 0);
+        for (size_t i = 0; i < parts.size(); ++i)
+            filers.start([&parts, &written, i] { written[i] = parts[i]->finish(); });
+        filers.waitForDone();
+        {
+            std::lock_guard lock(placeLock);
+            heldWaiting -= held;
+        }
+        const bool synced = SyncBatch(s.LocalFolder, parts);
+        for (size_t i = 0; i < batch.size(); ++i) {
+            TclDownLoadItem& item = batch[i].first;
+            PartFile& part = *parts[i];
+            if (!written[i]) {
+                item.ErrorText = QStringLiteral("Cannot write \"%1\": %2").arg(item.LocalFile, part.file.errorString());
+                report(item);
+                continue;
+            }
+            std::error_code error;
+            if (synced)
+                std::filesystem::rename(FsPath(part.file.fileName()), FsPath(part.target), error);
+            if (synced && !error) {
+                part.placed = true;
+                item.Stored = true;
+            } else {
+                item.ErrorText = QStringLiteral("Cannot write \"%1\": %2")
+                                     .arg(item.LocalFile, synced ? QString::fromLocal8Bit(error.message())
+                                                                 : QStringLiteral("the data did not reach the disk"));
+            }
+            report(item);
+        }
+    }
+}
+
+void TCrawlWorker::Private::scan(const TclDownLoadItem& item, QByteArray page,
+                                 const QByteArray& effectiveUrl) {
+    ++scanning;
+    scanners.start([this, item, page = std::move(page), effectiveUrl] {
+        QList<QString> links = ExtractLinks(page);
+        std::lock_guard lock(scannedLock);
+        scanned.push_back({item, effectiveUrl, std::move(links)});
+        curl_multi_wakeup(multi); // the crawl's thread waits for this multi handle
     });
 }
 
-void TCrawlWorker::Private::queueLinks(const TclDownLoadItem& item, const QByteArray& html,
+void TCrawlWorker::Private::takeScanned() {
+    std::vector<Scanned> done;
+    {
+        std::lock_guard lock(scannedLock);
+        done.swap(scanned);
+    }
+    for (const Scanned& page : done) {
+        --scanning;
+        if (!stop)
+            queueLinks(page.item, page.links, page.effectiveUrl);
+    }
+}
+
+void TCrawlWorker::Private::queueLinks(const TclDownLoadItem& item, const QList<QString>& links,
                                        const QByteArray& effectiveUrl) {
     const QUrl base(QString::fromUtf8(effectiveUrl));
-    for (const QString& link : ExtractLinks(html)) {
+    for (const QString& link : links) {
         const QString text = link.trimmed();
         if (text.isEmpty())
             continue;
@@ -327,6 +545,7 @@ void TCrawlWorker::Private::run() {
     clock.start();
     addRoot();
     while (!stop) {
+        takeScanned();
         const qint64 now = clock.elapsed();
         qint64 nextDue = -1;
         for (auto it = pending.begin();
@@ -340,7 +559,7 @@ void TCrawlWorker::Private::run() {
                 ++it;
             }
         }
-        if (running.empty() && pending.empty())
+        if (idle())
             break;
         int active = 0;
         curl_multi_perform(multi, &active);
@@ -348,10 +567,11 @@ void TCrawlWorker::Private::run() {
         while (CURLMsg* msg = curl_multi_info_read(multi, &left))
             if (msg->msg == CURLMSG_DONE)
                 done(msg->easy_handle, msg->data.result);
-        if (running.empty() && pending.empty())
+        takeScanned();
+        if (idle())
             break;
         // Items found meanwhile start at once when a slot is free; otherwise wait for
-        // socket activity, a retry falling due, or Stop's wake-up.
+        // socket activity, a retry falling due, a scanned page, or Stop's wake-up.
         const bool startable = int(running.size()) < s.MaxStartedItems &&
                                std::any_of(pending.begin(), pending.end(), [&](const auto& j) {
                                    return j->notBefore <= clock.elapsed();
@@ -368,6 +588,7 @@ void TCrawlWorker::Private::run() {
     }
     running.clear();
     pending.clear();
+    scanners.waitForDone();
     writers.waitForDone();
 }
 
@@ -383,7 +604,9 @@ TCrawlWorker::TCrawlWorker(TCrawlSettings settings,
     d->completed = std::move(completed);
     d->finished = std::move(finished);
     d->multi = curl_multi_init();
-    d->writers.setMaxThreadCount(4);
+    d->writers.setMaxThreadCount(1);
+    d->filers.setMaxThreadCount(4);
+    d->scanners.setMaxThreadCount(2);
     d->thread = std::thread([p = d] {
         if (p->multi)
             p->run();

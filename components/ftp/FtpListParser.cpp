@@ -53,9 +53,13 @@ bool IsDay(const QString& s) {
     return d >= 1 && d <= 31;
 }
 
+// "h:mm", "hh:mm" or a four-digit year.
 bool IsTimeOrYear(const QString& s) {
-    static const QRegularExpression re(QStringLiteral("^(\\d{1,2}:\\d{2}|\\d{4})$"));
-    return re.match(s).hasMatch();
+    const qsizetype colon = s.indexOf(u':');
+    if (colon < 0)
+        return s.size() == 4 && AllDigits(s);
+    return (colon == 1 || colon == 2) && s.size() == colon + 3 && AllDigits(s.left(colon)) &&
+           AllDigits(s.mid(colon + 1));
 }
 
 bool IsUnixMode(const QString& s) {

@@ -16,6 +16,9 @@
 #include <atomic>
 #include <curl/curl.h>
 #include <functional>
+#ifdef Q_OS_LINUX
+#include <fcntl.h>
+#endif
 
 namespace {
 
@@ -105,11 +108,27 @@ struct TipwFTP::Impl {
     QByteArray listBuffer;
     qsizetype listScanned = 0; // bytes of listBuffer already searched for a line end
     qint64 listTotal = 0;
+    struct ListedLine {
+        QString line;
+        TFtpListEntry entry;
+    };
+    static constexpr qsizetype MaxListBatch = 512;
+    static constexpr int ListPostMs = 20;
+    QList<ListedLine> listed; // parsed, not yet handed to the owner's thread
+    QElapsedTimer sinceListPost;
     QString listError;
     QString diskError;
     QString localDir; // folder of the download in progress
     qint64 nextSpaceCheck = 0;
+    QByteArray pendingOut;  // received bytes not yet written to the download's file
+    qint64 onDisk = 0;      // bytes written to the download's file
+    qint64 writtenBack = 0; // bytes of those whose write to disk has been started
     QSaveFile* sink = nullptr;
+    // Runs on the worker after a transfer that succeeded: a download's last piece is
+    // written and its file synced and renamed there, not on the caller's thread.
+    std::function<void()> finishOnWorker;
+    bool committed = false;
+    QString commitError;
     QFile* source = nullptr;
     bool sinkFailed = false;
     qint64 bytes = 0;
@@ -184,28 +203,51 @@ struct TipwFTP::Impl {
             begin = qMin(nl + 1, listBuffer.size());
             listScanned = begin;
             const QString line = DecodeName(raw.endsWith('\r') ? raw.chopped(1) : raw);
-            if (const auto e = ParseFtpListLine(line)) {
-                const TFtpListEntry entry = *e;
-                Post([line, entry](TipwFTP* o) {
-                    emit o->OnDirList(line, entry.Name, entry.IsDir, entry.Size, entry.FileTime);
-                });
-            }
+            if (auto e = ParseFtpListLine(line))
+                listed.append({line, std::move(*e)});
             if (flush && begin >= listBuffer.size())
                 break;
         }
         listBuffer.remove(0, begin);
         listScanned -= begin;
+        PostEntries(flush);
         return true;
     }
 
-    // Whether the disk of the download keeps its reserve after n more bytes; looked at
-    // once per megabyte.
+    // Hands the parsed entries to the owner's thread in batches: one posted event per
+    // batch rather than per entry, which is where a long listing spent its time, and
+    // batches small enough that the window keeps painting between them.
+    void PostEntries(bool all) {
+        if (listed.isEmpty())
+            return;
+        if (!all && listed.size() < MaxListBatch &&
+            (!sinceListPost.isValid() || sinceListPost.elapsed() < ListPostMs)) {
+            if (!sinceListPost.isValid())
+                sinceListPost.start();
+            return;
+        }
+        sinceListPost.restart();
+        auto emitAll = [batch = std::exchange(listed, {})](TipwFTP* o) {
+            for (const ListedLine& l : batch)
+                emit o->OnDirList(l.line, l.entry.Name, l.entry.IsDir, l.entry.Size, l.entry.FileTime);
+        };
+        // The last entries, taken after the transfer, are raised before the call returns.
+        if (QThread::currentThread() == owner->thread())
+            emitAll(owner);
+        else
+            Post(std::move(emitAll));
+    }
+
+    // Whether the disk of the download keeps its reserve after n more bytes. Asking the
+    // system reads the mount table, so it is asked again only after half of the room
+    // above the reserve has been written (at least every megabyte, when room runs short).
     bool SpaceLeft(qint64 n) {
         if (bytes + n < nextSpaceCheck)
             return true;
-        nextSpaceCheck = bytes + n + 1024 * 1024;
         QStorageInfo disk(localDir);
         disk.refresh();
+        const qint64 room = disk.isValid() ? disk.bytesAvailable() - owner->DiskReserve : 0;
+        nextSpaceCheck = bytes + n + qMax<qint64>(1024 * 1024, room / 2);
         if (!disk.isValid() || disk.bytesAvailable() - n >= owner->DiskReserve)
             return true;
         diskError = QStringLiteral("Not enough space on the local disk (%1 MB free).")
@@ -263,12 +305,41 @@ struct TipwFTP::Impl {
         self->MarkStarted();
         if (!self->SpaceLeft(qint64(n)))
             return 0;
-        if (self->sink->write(data, qint64(n)) != qint64(n)) {
-            self->sinkFailed = true;
+        // libcurl hands over at most 16 KB at a time; the file gets pieces of a megabyte.
+        self->pendingOut.append(data, qsizetype(n));
+        if (self->pendingOut.size() >= WritePiece && !self->WritePending())
             return 0;
-        }
         self->Progress(qint64(n));
         return n;
+    }
+
+    static constexpr qsizetype WritePiece = 1024 * 1024;
+
+    // Writes the bytes held back to the download's file; false when that fails.
+    bool WritePending() {
+        if (pendingOut.isEmpty() || !sink)
+            return true;
+        const qint64 n = pendingOut.size();
+        if (sink->write(pendingOut.constData(), n) != n) {
+            sinkFailed = true;
+            return false;
+        }
+        pendingOut.resize(0); // keeps the capacity for the next piece
+        onDisk += n;
+        StartWriteBack();
+        return true;
+    }
+
+    // Starts writing what has arrived to the disk while the transfer goes on, so the
+    // sync before the file is renamed into place has only the last piece left to wait for.
+    void StartWriteBack() {
+#ifdef Q_OS_LINUX
+        constexpr qint64 piece = 8 * 1024 * 1024;
+        if (onDisk - writtenBack < piece)
+            return;
+        ::sync_file_range(sink->handle(), writtenBack, onDisk - writtenBack, SYNC_FILE_RANGE_WRITE);
+        writtenBack = onDisk;
+#endif
     }
 
     static size_t OnRead(char* data, size_t size, size_t count, void* user) {
@@ -326,6 +397,7 @@ struct TipwFTP::Impl {
         curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, t);
         curl_easy_setopt(curl, CURLOPT_MAXAGE_CONN, 86400L);
         curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 256L * 1024); // fewer callbacks on fast links
+        curl_easy_setopt(curl, CURLOPT_UPLOAD_BUFFERSIZE, 256L * 1024);
         curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, forbidReuse ? 1L : 0L);
         curl_easy_setopt(curl, CURLOPT_TRANSFERTEXT, owner->TransferMode == tmASCII ? 1L : 0L);
         curl_easy_setopt(curl, CURLOPT_NOBODY, 0L);
@@ -339,9 +411,13 @@ struct TipwFTP::Impl {
         listBuffer.clear();
         listScanned = 0;
         listTotal = 0;
+        listed.clear();
+        sinceListPost.invalidate();
         listError.clear();
         diskError.clear();
         nextSpaceCheck = 0;
+        pendingOut.resize(0);
+        onDisk = writtenBack = 0;
         sinkFailed = false;
         bytes = bytesPosted = 0;
         sincePost.invalidate();
@@ -359,6 +435,8 @@ struct TipwFTP::Impl {
         QPointer<TWait> guard(&wait);
         QThread* worker = QThread::create([this, &rc, guard] {
             rc = curl_easy_perform(curl);
+            if (rc == CURLE_OK && finishOnWorker)
+                finishOnWorker();
             // Posted to the owner, behind every event the transfer raised.
             QMetaObject::invokeMethod(
                 owner,
@@ -444,8 +522,11 @@ struct TipwFTP::Impl {
         curl_easy_setopt(curl, CURLOPT_QUOTE, nullptr);
         curl_slist_free_all(list);
         busy = false;
-        if (k == List && listError.isEmpty())
-            ListLines(true); // a last line without its newline
+        if (k == List) {
+            if (listError.isEmpty())
+                ListLines(true); // a last line without its newline
+            PostEntries(true);   // every entry parsed, also when the listing failed
+        }
         if (!listError.isEmpty())
             throw EipwFTP(errListing, listError);
         if (rc != CURLE_OK)
@@ -565,26 +646,43 @@ void TipwFTP::Impl::Transfer(Kind k) {
                           QStringLiteral("Local file already exists: ") + owner->LocalFile);
         localDir = QFileInfo(local).absolutePath();
         QSaveFile file(local);
-        if (!file.open(QIODevice::WriteOnly))
+        // Unbuffered: the engine gathers the pieces itself (WritePending).
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
             throw EipwFTP(errLocalFile,
                           QStringLiteral("Could not create the local file: ") + file.errorString());
         sink = &file;
+        pendingOut.reserve(WritePiece + CURL_MAX_WRITE_SIZE);
+        committed = false;
+        commitError.clear();
+        finishOnWorker = [this, &file] {
+            if (!WritePending())
+                return;
+            committed = file.commit();
+            if (!committed)
+                commitError = file.errorString();
+        };
         try {
             Run(path, Get, {}, false);
+            if (sinkFailed)
+                throw Failure(CURLE_WRITE_ERROR);
         } catch (...) {
+            finishOnWorker = nullptr;
             sink = nullptr;
+            pendingOut = QByteArray();
             file.cancelWriting();
             if (started)
                 emit owner->OnEndTransfer(1);
             throw;
         }
+        finishOnWorker = nullptr;
         sink = nullptr;
-        if (!file.commit())
+        pendingOut = QByteArray();
+        if (!committed)
             throw EipwFTP(errLocalFile,
-                          QStringLiteral("Could not write the local file: ") + file.errorString());
+                          QStringLiteral("Could not write the local file: ") + commitError);
     } else {
         QFile file(local);
-        if (!file.open(QIODevice::ReadOnly))
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
             throw EipwFTP(errLocalFile,
                           QStringLiteral("Could not open the local file: ") + file.errorString());
         source = &file;

@@ -1,6 +1,10 @@
 #include "components/rss/ipwRSS.h"
 
 #include "components/http/HttpClient.h"
+#include "platform/Wait.h"
+
+#include <QThread>
+#include <exception>
 
 #include <algorithm>
 #include <limits>
@@ -9,6 +13,10 @@ void TipwRSS::GetFeed(const QString& url) {
     if (busy)
         throw EipwRSS(EipwRSS::ErrBusy, QStringLiteral("Component is busy"));
     busy = true;
+    struct NotBusy {
+        bool& flag;
+        ~NotBusy() { flag = false; }
+    } notBusy{busy}; // until the document is parsed, also on failure
     THttpRequest request;
     request.Url = url.trimmed();
     request.User = User;
@@ -22,7 +30,6 @@ void TipwRSS::GetFeed(const QString& url) {
     active = &client;
     const THttpResult result = client.Run(request);
     active = nullptr;
-    busy = false;
     if (result.TooLarge)
         throw EipwRSS(EipwRSS::ErrTooLarge, QStringLiteral("Feed document is too large"));
     if (result.CurlCode != 0)
@@ -30,7 +37,26 @@ void TipwRSS::GetFeed(const QString& url) {
     if (result.Status >= 300 || result.Status < 200)
         throw EipwRSS(int(result.Status),
                       result.Reason.isEmpty() ? QStringLiteral("HTTP error") : result.Reason);
-    ParseDocument(result.Body);
+    // A large feed takes a good part of a second to parse: that runs on a thread of its
+    // own while the caller's windows keep working.
+    TFeed parsed;
+    std::exception_ptr error;
+    TWait wait;
+    QThread* worker = QThread::create([&] {
+        try {
+            parsed = ParseFeed(result.Body);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        wait.Finish();
+    });
+    worker->start();
+    wait.Run(); // ends early only when the program ends; the parse is bounded, so it is awaited
+    worker->wait();
+    delete worker;
+    if (error)
+        std::rethrow_exception(error);
+    feed = std::move(parsed);
 }
 
 void TipwRSS::Interrupt() {
