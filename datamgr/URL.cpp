@@ -85,7 +85,9 @@ TfrmURL::TfrmURL(TUrlHistory& h, TUrlHost ho, QWidget* parent) : QWidget(parent)
                          QStringLiteral("Last updated"), QStringLiteral("Expires")});
     ComboBox1->setCurrentIndex(-1);
     ComboBox1->setEditText(QStringLiteral("Last vistited"));
-    ComboBox1->setMinimumContentsLength(12);
+    // Room for the longest of its texts (in a monospaced skin font 12 characters cut the
+    // initial "Last vistited").
+    ComboBox1->setMinimumContentsLength(int(ComboBox1->currentText().size()) + 2); // + the skin's padding
     ToolBar1->addWidget(ComboBox1);
     ToolBar1->addSeparator();
     ToolBar1->addWidget(new QLabel(QStringLiteral("Filter: "), ToolBar1));
