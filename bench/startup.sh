@@ -1,18 +1,30 @@
 #!/usr/bin/env bash
-# Start-up benchmark, Quillmoor beside Falkon in the same run:
-#   1. time from process start to the first page complete (a local page given to
-#      Quillmoor as the most recent typed address, to Falkon on its command line);
-#   2. resident memory (the browser and all its helper processes) once ten tabs are open.
-# Prints both figures for both browsers and the ratios Quillmoor / Falkon.
-# Runs under xvfb-run when no display is set.
+# Start-up and memory benchmark, Quillmoor beside Falkon in the same run:
+#   1. time from process start to the first page's load event;
+#   2. memory with one loaded tab, then with ten: the proportional set size (PSS, from
+#      /proc/<pid>/smaps_rollup) of the browser and every process descended from it, so
+#      memory shared between its processes is counted once.
+# Both browsers get the same work: a fresh profile, the first page at start (Quillmoor's
+# most recent typed address, Falkon's command line), then nine more pages, each handed to
+# the running browser by a second invocation with the address, which opens it in a new
+# tab: ten separate, unrelated tabs (no opener). Falkon's profile makes it load background
+# tabs at once. Falkon finds its running instance over D-Bus: the run has a session bus
+# of its own. Runs BENCH_RUNS times (default 3), the browsers taking
+# turns; prints the medians and the ratios Quillmoor / Falkon.
+# Runs under xvfb-run when no display is set. Needs falkon and dbus-run-session
+# (scripts/install-deps.sh --bench). QUILLMOOR_BIN runs another build of Quillmoor.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 if [[ -z "${DISPLAY:-}" ]]; then
   exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
 fi
+if [[ -z "${QUILLMOOR_BENCH_BUS:-}" ]]; then
+  QUILLMOOR_BENCH_BUS=1 exec dbus-run-session -- "$0" "$@"
+fi
 export QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu
 [[ $(id -u) -eq 0 ]] && export QTWEBENGINE_DISABLE_SANDBOX=1
-command -v falkon > /dev/null || { echo "falkon is not installed (apt-get install falkon)" >&2; exit 1; }
+command -v falkon > /dev/null || { echo "falkon is not installed (scripts/install-deps.sh --bench)" >&2; exit 1; }
+runs=${BENCH_RUNS:-3}
 work=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
 
@@ -21,14 +33,8 @@ cat > "$work/server.py" <<'PY'
 import http.server, socketserver, sys, time
 log = open(sys.argv[1], "a", buffering=1)
 PAGE = b"""<html><head><title>Bench</title></head><body><h1>Bench page</h1>
-<script>
-window.onload = function () {
-  fetch('/loaded');
-  var q = new URLSearchParams(location.search);
-  var n = parseInt(q.get('open') || '0');
-  for (var i = 0; i < n; ++i) setTimeout(function (k) { window.open('/page?tab=' + k); }, 2000 + 400 * i, i);
-};
-</script></body></html>"""
+<p>A page of the start-up benchmark.</p>
+<script>window.onload = function () { fetch('/loaded'); };</script></body></html>"""
 class H(http.server.BaseHTTPRequestHandler):
     def log_message(self, *a): pass
     def do_GET(self):
@@ -49,13 +55,13 @@ print(s.server_address[1], flush=True)
 s.serve_forever()
 PY
 
-tree_rss_kb() { # resident memory of a process and all its descendants, in KiB
+tree_pss_kb() { # PSS of a process and all its descendants, in KiB
   local pids="$1" all="$1" next
   while [[ -n "$pids" ]]; do
     next=$(for p in $pids; do pgrep -P "$p" || true; done | tr '\n' ' ')
     all="$all $next"; pids=$(echo "$next" | xargs)
   done
-  ps -o rss= -p "$(echo $all | tr ' ' ',')" | awk '{s += $1} END {print s + 0}'
+  for p in $all; do cat "/proc/$p/smaps_rollup" 2>/dev/null || true; done | awk '/^Pss:/ {s += $2} END {print s + 0}'
 }
 
 wait_loads() { # wait until the log has $2 lines (at most $3 tenths of a second, default 600)
@@ -66,45 +72,74 @@ wait_loads() { # wait until the log has $2 lines (at most $3 tenths of a second,
   echo "timed out waiting for page loads ($(wc -l < "$1") of $2)" >&2; return 1
 }
 
-run() { # name, urls ("popups": one page that opens nine; "args": ten on the command line), command
-  local name=$1 urls=$2; shift 2
-  local log="$work/$name.log"; : > "$log"
-  python3 "$work/server.py" "$log" > "$work/$name.port" & 
-  while [[ ! -s "$work/$name.port" ]]; do sleep 0.05; done
-  PORT=$(cat "$work/$name.port")
-  local home="$work/home-$name"; mkdir -p "$home/.config/Quillmoor"
-  printf '[Software\\Microsoft\\Internet Explorer\\TypedURLs]\nUrl1="http://127.0.0.1:%s/page?open=9"\n' "$PORT" \
-    > "$home/.config/Quillmoor/HKEY_CURRENT_USER.ini"
-  mkdir -p -m 0700 "$home/run"
+# Sets FIRST (seconds to the first load event), PSS1 (KiB, one tab), PSS10 (KiB, ten tabs)
+# and LOADED (pages loaded).
+run() { # name, run number
+  local name=$1 n=$2
+  local log="$work/$name-$n.log"; : > "$log"
+  python3 "$work/server.py" "$log" > "$work/$name-$n.port" &
+  local server=$!
+  while [[ ! -s "$work/$name-$n.port" ]]; do sleep 0.05; done
+  local port; port=$(cat "$work/$name-$n.port")
+  local url="http://127.0.0.1:$port/page"
+  local home="$work/home-$name-$n"
+  launch() { # starts a fresh profile in the background and sets PID
+    rm -rf "$home"
+    mkdir -p "$home/.config/Quillmoor" "$home/.config/falkon/profiles/default" "$home/tmp"
+    mkdir -p -m 0700 "$home/run"
+    printf '[Software\\Microsoft\\Internet Explorer\\TypedURLs]\nUrl1="%s?tab=1"\n' "$url" \
+      > "$home/.config/Quillmoor/HKEY_CURRENT_USER.ini"
+    # Falkon: this profile, a blank start, and background tabs loaded when opened.
+    printf '[Profiles]\nstartProfile=default\n' > "$home/.config/falkon/profiles/profiles.ini"
+    printf '[Web-URL-Settings]\nafterLaunch=0\nhomepage=about:blank\nnewTabUrl=about:blank\n\n[Web-Browser-Settings]\nLoadTabsOnActivation=false\nCheckUpdates=false\ncheckDefaultBrowser=false\n' \
+      > "$home/.config/falkon/profiles/default/settings.ini"
+    HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
+      XDG_CACHE_HOME="$home/.cache" XDG_RUNTIME_DIR="$home/run" TMPDIR="$home/tmp" "$@" >> "$work/$name-$n.out" 2>&1 &
+    PID=$!
+  }
+  remote() { # hands an address to the running browser
+    HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
+      XDG_CACHE_HOME="$home/.cache" XDG_RUNTIME_DIR="$home/run" TMPDIR="$home/tmp" "$@" >> "$work/$name-$n.out" 2>&1 || true
+  }
+  stop() { kill "$PID" 2>/dev/null || true; wait "$PID" 2>/dev/null || true; }
+  local -a cmd=(falkon)
+  [[ $name == quillmoor ]] && cmd=("${QUILLMOOR_BIN:-$root/build/quillmoor}")
   local start; start=$(date +%s.%N)
-  local args=()
-  if [[ $urls == args ]]; then
-    for i in $(seq 10); do args+=("http://127.0.0.1:$PORT/page?tab=$i"); done
-  fi
-  HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" XDG_RUNTIME_DIR="$home/run" \
-    "$@" "${args[@]}" > "$work/$name.out" 2>&1 &
-  local pid=$!
+  # The first page: Quillmoor's most recent typed address, Falkon's command line.
+  if [[ $name == quillmoor ]]; then launch "${cmd[@]}"; else launch "${cmd[@]}" "$url?tab=1"; fi
   wait_loads "$log" 1
   FIRST=$(echo "$(head -1 "$log") - $start" | bc -l)
-  # A browser may leave background tabs unloaded; memory is then taken with what it has.
-  wait_loads "$log" 10 300 || true
-  sleep 2 # let the last tabs settle
+  sleep 3 # let the page and the engine settle
+  PSS1=$(tree_pss_kb "$PID")
+  # Nine more, each handed over by a second invocation that opens it in a new tab.
+  for i in $(seq 2 10); do
+    remote "${cmd[@]}" "$url?tab=$i"
+    wait_loads "$log" "$i" 300 || true
+  done
+  sleep 3
   LOADED=$(wc -l < "$log")
-  RSS=$(tree_rss_kb "$pid")
-  kill "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
+  PSS10=$(tree_pss_kb "$PID")
+  stop
+  kill "$server" 2>/dev/null || true
 }
 
-# Quillmoor takes no arguments: it loads the typed address, whose page opens nine more
-# tabs as pop-ups. Falkon blocks such pop-ups, so it gets the ten pages on its command line.
-run quillmoor popups "$root/build/quillmoor"
-q_first=$FIRST q_rss=$RSS q_loaded=$LOADED
-run falkon args falkon --private-browsing --no-remote
-f_first=$FIRST f_rss=$RSS
+median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 
-f_loaded=$LOADED
-printf '%-10s %14s %16s %13s\n' browser "first page (s)" "RSS 10 tabs (MB)" "pages loaded"
-printf '%-10s %14.2f %16.1f %13d\n' Quillmoor "$q_first" "$(echo "$q_rss / 1024" | bc -l)" "$q_loaded"
-printf '%-10s %14.2f %16.1f %13d\n' Falkon "$f_first" "$(echo "$f_rss / 1024" | bc -l)" "$f_loaded"
-printf 'ratio Quillmoor/Falkon: start %.2f, memory %.2f\n' \
-  "$(echo "$q_first / $f_first" | bc -l)" "$(echo "$q_rss / $f_rss" | bc -l)"
+for n in $(seq "$runs"); do
+  for name in quillmoor falkon; do
+    run "$name" "$n"
+    echo "$FIRST $PSS1 $PSS10 $LOADED" >> "$work/$name.results"
+    printf 'run %d %-9s first page %.2f s, PSS 1 tab %.1f MiB, 10 tabs %.1f MiB, %d pages loaded\n' \
+      "$n" "$name" "$FIRST" "$(echo "$PSS1 / 1024" | bc -l)" "$(echo "$PSS10 / 1024" | bc -l)" "$LOADED" >&2
+  done
+done
+
+col() { awk -v c="$2" '{print $c}' "$work/$1.results" | median; }
+printf '%-10s %14s %16s %17s %13s\n' browser "first page (s)" "PSS 1 tab (MiB)" "PSS 10 tabs (MiB)" "pages loaded"
+for name in quillmoor falkon; do
+  printf '%-10s %14.2f %16.1f %17.1f %13d\n' "$name" "$(col "$name" 1)" "$(echo "$(col "$name" 2) / 1024" | bc -l)" \
+    "$(echo "$(col "$name" 3) / 1024" | bc -l)" "$(col "$name" 4)"
+done
+printf 'ratio Quillmoor/Falkon (medians of %d runs): start %.2f, memory 1 tab %.2f, memory 10 tabs %.2f\n' "$runs" \
+  "$(echo "$(col quillmoor 1) / $(col falkon 1)" | bc -l)" "$(echo "$(col quillmoor 2) / $(col falkon 2)" | bc -l)" \
+  "$(echo "$(col quillmoor 3) / $(col falkon 3)" | bc -l)"

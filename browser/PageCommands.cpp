@@ -55,8 +55,7 @@ QAction* makeAction(QObject* owner, const char* caption, const char* name) {
 } // namespace
 
 TPageCommands::TPageCommands(TPageCommandHost h, TConnectionState& state, const TPageCommandEntries& entries, QWidget* w)
-    : QObject(w), Entries(entries), host(std::move(h)), connection(state), window(w),
-      printer(new QPrinter(QPrinter::HighResolution)) {
+    : QObject(w), Entries(entries), host(std::move(h)), connection(state), window(w) {
     AskPrinter = [this](QPrinter& p) {
         QPrintDialog dialog(&p, window);
         return dialog.exec() == QDialog::Accepted;
@@ -77,7 +76,15 @@ TPageCommands::TPageCommands(TPageCommandHost h, TConnectionState& state, const 
     bindEntries();
 }
 
-TPageCommands::~TPageCommands() { delete printer; }
+TPageCommands::~TPageCommands() = default;
+
+QPrinter& TPageCommands::Printer() {
+    // Made at the first print command: a printer asks the print system for its default
+    // printer, which start-up has no need to wait for.
+    if (!printer)
+        printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return *printer;
+}
 
 TPageCommandEntries TPageCommandEntries::Create(QWidget* owner) {
     TPageCommandEntries e;
@@ -162,11 +169,11 @@ void TPageCommands::PrintBtnClick() {
     TEmbeddedWB* b = loadedBrowser();
     if (!b)
         return;
-    if (!AskPrinter(*printer)) {
+    if (!AskPrinter(Printer())) {
         ShowMessage(QStringLiteral("Canceled by User"), false);
         return;
     }
-    if (!printTo(b, *printer))
+    if (!printTo(b, Printer()))
         ShowMessage(QStringLiteral("Error While Printing"), true);
 }
 
@@ -174,7 +181,7 @@ void TPageCommands::PrintPreview1Click() {
     TEmbeddedWB* b = loadedBrowser();
     if (!b)
         return;
-    QPrintPreviewDialog preview(printer, window);
+    QPrintPreviewDialog preview(&Printer(), window);
     connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this, b](QPrinter* p) { printTo(b, *p); });
     preview.exec();
 }
@@ -182,7 +189,7 @@ void TPageCommands::PrintPreview1Click() {
 void TPageCommands::PageSetup1Click() {
     if (!loadedBrowser())
         return;
-    QPageSetupDialog dialog(printer, window);
+    QPageSetupDialog dialog(&Printer(), window);
     dialog.exec();
 }
 

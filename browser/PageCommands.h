@@ -8,6 +8,7 @@
 #include <QString>
 #include <array>
 #include <functional>
+#include <memory>
 
 class QAction;
 class QMenu;
@@ -94,10 +95,11 @@ private:
     TEmbeddedWB* loadedBrowser() const;
     bool printTo(TEmbeddedWB* browser, QPrinter& printer);
     void bindEntries();
+    QPrinter& Printer(); // the printer every print command shares, made on first use
 
     TPageCommandHost host;
     TConnectionState& connection;
     QWidget* window;
-    QPrinter* printer;
+    std::unique_ptr<QPrinter> printer;
     int markedEncoding = 0;
 };

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <functional>
 #include <utility>
 
 namespace {
@@ -128,8 +129,7 @@ TclMailMessageItem* TclMailMessageList::FindByUID(const QString& uid) const {
     return nullptr;
 }
 
-QByteArray TclMailMessageList::SaveToBytes() const {
-    TPropWriter w;
+void TclMailMessageList::encode(TPropWriter& w, const std::function<void()>& spill) const {
     w.WriteTag(PropTag::Collection);
     for (const auto& item : items) {
         w.WriteTag(PropTag::List);
@@ -149,15 +149,26 @@ QByteArray TclMailMessageList::SaveToBytes() const {
             w.WriteString(item->uid.toUtf8());
         }
         w.WriteTag(PropTag::Null);
+        if (spill)
+            spill();
     }
     w.WriteTag(PropTag::Null);
+}
+
+QByteArray TclMailMessageList::SaveToBytes() const {
+    TPropWriter w;
+    encode(w, {});
     return w.Data;
 }
 
 void TclMailMessageList::LoadFromBytes(const QByteArray& data, const QString& path) {
+    load(data, path);
+}
+
+void TclMailMessageList::load(QByteArray data, const QString& path) {
     // Records are built aside and take the list's place only when the whole file is read.
     std::vector<std::unique_ptr<TclMailMessageItem>> records;
-    TPropReader r(data, described(QStringLiteral("The message store"), path));
+    TPropReader r(std::move(data), described(QStringLiteral("The message store"), path));
     r.ExpectTag(PropTag::Collection, "the collection tag 0x0E");
     while (r.PeekTag() != PropTag::Null) {
         // An item may carry an order value before its list.
@@ -168,17 +179,14 @@ void TclMailMessageList::LoadFromBytes(const QByteArray& data, const QString& pa
         auto rec = std::unique_ptr<TclMailMessageItem>(new TclMailMessageItem(this));
         while (r.PeekTag() != PropTag::Null) {
             const qsizetype at = r.Position();
-            const QByteArray name = r.ReadName();
+            const QByteArrayView name = r.ReadName();
             if (name == "MailMessage.Strings") {
                 r.ExpectTag(PropTag::List, "a list of lines");
                 rec->mailMessage.clear();
-                rec->mailMessage.reserve(r.CountStrings()); // no growth slack on millions of lines
-                while (r.PeekTag() != PropTag::Null)
-                    rec->mailMessage.append(r.ReadString());
-                r.ReadTag();
+                r.ReadStringList(rec->mailMessage);
             } else if (name == "Status") {
                 const qsizetype identAt = r.Position();
-                const QByteArray ident = r.ReadIdent();
+                const QByteArrayView ident = r.ReadIdent();
                 int found = -1;
                 for (int i = 0; i < 5; ++i)
                     if (ident == statusIdents[i])
@@ -211,11 +219,24 @@ void TclMailMessageList::LoadFromFile(const QString& path) {
     Clear();
     if (!QFileInfo::exists(path))
         return;
-    LoadFromBytes(ReadWholeFile(path), path);
+    load(ReadWholeFile(path), path); // the reader owns the bytes: no copy
 }
 
 void TclMailMessageList::SaveToFile(const QString& path) const {
-    SaveFileAtomically(path, SaveToBytes(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    // Written in pieces while encoding: no second copy of the store in memory, and the
+    // disk is busy while the rest is encoded.
+    constexpr qsizetype piece = 1 << 20;
+    TAtomicFile file(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    TPropWriter w;
+    w.Data.reserve(piece + 64 * 1024);
+    encode(w, [&] {
+        if (w.Data.size() >= piece) {
+            file.Write(w.Data);
+            w.Data.resize(0);
+        }
+    });
+    file.Write(w.Data);
+    file.Commit();
 }
 
 // --- the account -------------------------------------------------------------------------
@@ -291,7 +312,7 @@ void TclMailAccounts::LoadFromBytes(const QByteArray& data, const QString& path)
     TclMailAccounts read;
     while (r.PeekTag() != PropTag::Null) {
         const qsizetype at = r.Position();
-        const QByteArray name = r.ReadName();
+        const QByteArrayView name = r.ReadName();
         const AccountField* field = nullptr;
         for (const AccountField& f : accountFields)
             if (name == f.name)

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -25,6 +26,7 @@ struct TclParsedHeader {
 };
 
 class TclMailMessageList;
+class TPropWriter;
 
 class TclMailMessageItem {
 public:
@@ -89,6 +91,9 @@ signals:
 private:
     friend class TclMailMessageItem;
     void notify();
+    // spill runs after each record, so the caller may take what is encoded so far.
+    void encode(TPropWriter& w, const std::function<void()>& spill) const;
+    void load(QByteArray data, const QString& path);
     std::vector<std::unique_ptr<TclMailMessageItem>> items;
     int updating = 0;
     bool pending = false;

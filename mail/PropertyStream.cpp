@@ -1,10 +1,13 @@
 #include "mail/PropertyStream.h"
 
 #include <QtEndian>
+#include <algorithm>
+#include <iterator>
 
-void TPropWriter::WriteName(const QByteArray& name) {
-    Data.append(char(quint8(qMin<qsizetype>(name.size(), 255))));
-    Data.append(name.left(255));
+void TPropWriter::WriteName(QByteArrayView name) {
+    const qsizetype length = qMin<qsizetype>(name.size(), 255);
+    Data.append(char(quint8(length)));
+    Data.append(name.data(), length);
 }
 
 void TPropWriter::WriteInteger(qint32 value) {
@@ -24,48 +27,43 @@ void TPropWriter::WriteInteger(qint32 value) {
     }
 }
 
-void TPropWriter::WriteString(const QByteArray& value) {
+void TPropWriter::WriteString(QByteArrayView value) {
+    // Tag and length go in one append: a store writes millions of lines.
+    char head[5];
+    qsizetype headSize;
     if (value.size() <= 255) {
-        WriteTag(PropTag::String);
-        Data.append(char(quint8(value.size())));
+        head[0] = char(PropTag::String);
+        head[1] = char(quint8(value.size()));
+        headSize = 2;
     } else {
-        WriteTag(PropTag::LString);
-        char buf[4];
-        qToLittleEndian<qint32>(qint32(value.size()), buf);
-        Data.append(buf, 4);
+        head[0] = char(PropTag::LString);
+        qToLittleEndian<qint32>(qint32(value.size()), head + 1);
+        headSize = 5;
     }
-    Data.append(value);
+    Data.append(head, headSize);
+    Data.append(value.data(), value.size());
 }
 
-void TPropWriter::WriteIdent(const QByteArray& value) {
+void TPropWriter::WriteIdent(QByteArrayView value) {
     WriteTag(PropTag::Ident);
     WriteName(value);
 }
+
+TPropReader::TPropReader(QByteArray bytes, QString what)
+    : data(std::move(bytes)), base(data.data()), size(data.size()), what(std::move(what)) {}
 
 void TPropReader::Fail(const QString& reason, qsizetype at) const {
     throw EReadError(QStringLiteral("%1 is damaged: %2 at byte %3").arg(what, reason).arg(at < 0 ? pos : at));
 }
 
 QByteArray TPropReader::ReadBytes(qsizetype count) {
-    if (count < 0 || count > data.size() - pos)
+    if (count < 0 || count > size - pos)
         Fail(QStringLiteral("the data ends too early"));
     if (count == 0)
         return {}; // no allocation: a store may hold millions of empty lines
-    const QByteArray out = data.mid(pos, count);
+    const QByteArray out(base + pos, count);
     pos += count;
     return out;
-}
-
-unsigned char TPropReader::PeekTag() {
-    if (AtEnd())
-        Fail(QStringLiteral("the data ends too early"));
-    return uchar(data[pos]);
-}
-
-unsigned char TPropReader::ReadTag() {
-    const unsigned char tag = PeekTag();
-    ++pos;
-    return tag;
 }
 
 void TPropReader::ExpectTag(unsigned char tag, const char* meaning) {
@@ -74,9 +72,13 @@ void TPropReader::ExpectTag(unsigned char tag, const char* meaning) {
         Fail(QStringLiteral("expected %1").arg(QLatin1String(meaning)), at);
 }
 
-QByteArray TPropReader::ReadName() {
-    const qsizetype length = uchar(ReadBytes(1)[0]);
-    return ReadBytes(length);
+QByteArrayView TPropReader::ReadName() {
+    const qsizetype length = ReadTag();
+    if (length > size - pos)
+        Fail(QStringLiteral("the data ends too early"));
+    const QByteArrayView name(base + pos, length);
+    pos += length;
+    return name;
 }
 
 qint32 TPropReader::ReadInteger() {
@@ -98,26 +100,56 @@ QByteArray TPropReader::ReadString() {
     }
 }
 
-qsizetype TPropReader::CountStrings() {
-    const qsizetype start = pos;
-    qsizetype count = 0;
-    while (!AtEnd() && uchar(data[pos]) != PropTag::Null) {
-        const unsigned char tag = uchar(data[pos]);
-        qint64 length = -1;
-        if (tag == PropTag::String && pos + 1 < data.size())
-            length = 2 + uchar(data[pos + 1]);
-        else if (tag == PropTag::LString && pos + 4 < data.size())
-            length = 5 + qint64(qFromLittleEndian<quint32>(data.constData() + pos + 1));
-        if (length < 0 || length > data.size() - pos)
-            break; // the reader proper reports what is wrong
+void TPropReader::ReadStringList(QList<QByteArray>& out) {
+    // Collected in a list kept between calls, then moved into one of the exact size: no
+    // growth slack on millions of lines, and no second pass over the bytes to count them.
+    std::vector<QByteArray>& lines = scratch;
+    lines.clear();
+    QArrayData* const header = data.data_ptr().d_ptr();
+    unsigned char tag = PeekTag();
+    while (tag != PropTag::Null) {
+        const qsizetype at = pos++;
+        qsizetype length;
+        if (tag == PropTag::String) {
+            if (pos >= size)
+                Fail(QStringLiteral("the data ends too early"));
+            length = uchar(base[pos++]);
+        } else if (tag == PropTag::LString) {
+            if (size - pos < 4)
+                Fail(QStringLiteral("the data ends too early"));
+            length = qFromLittleEndian<qint32>(base + pos);
+            pos += 4;
+        } else {
+            Fail(QStringLiteral("expected a string value"), at);
+        }
+        if (length < 0 || length > size - pos)
+            Fail(QStringLiteral("the data ends too early"));
+        const qsizetype start = pos;
         pos += length;
-        ++count;
+        // The byte after the string is the next tag: read it, then make it the string's
+        // terminator (the buffer is the reader's own; the tag is not read again).
+        tag = PeekTag();
+        if (length == 0) {
+            lines.emplace_back();
+        } else if (header) {
+            base[pos] = '\0';
+            header->ref();
+            lines.emplace_back(QByteArray::DataPointer(static_cast<QTypedArrayData<char>*>(header), base + start, length));
+        } else {
+            lines.emplace_back(base + start, length);
+        }
     }
-    pos = start;
-    return count;
+    ++pos;
+    if (out.isEmpty()) {
+        out = QList<QByteArray>(std::make_move_iterator(lines.begin()), std::make_move_iterator(lines.end()));
+    } else {
+        out.reserve(out.size() + qsizetype(lines.size()));
+        for (QByteArray& line : lines)
+            out.append(std::move(line));
+    }
 }
 
-QByteArray TPropReader::ReadIdent() {
+QByteArrayView TPropReader::ReadIdent() {
     ExpectTag(PropTag::Ident, "an identifier value");
     return ReadName();
 }

@@ -63,6 +63,54 @@ protected:
         QTreeWidget::keyPressEvent(event);
     }
 };
+
+// A row of the message list. Its texts, icon and font are taken from the record when the
+// view asks for them, and the view asks only for the rows it draws: a folder of thousands
+// of messages fills at once, and only the headers on screen are parsed.
+class TMessageRow : public QTreeWidgetItem {
+public:
+    TMessageRow(TclMailMessageItem* record, QTreeWidget* view) : record(record), view(view) {
+        QTreeWidgetItem::setData(0, RecordRole, QVariant::fromValue(static_cast<void*>(record)));
+        QTreeWidgetItem::setData(0, Qt::CheckStateRole, Qt::Unchecked);
+    }
+
+    QVariant data(int column, int role) const override {
+        if (role == Qt::DisplayRole && column >= 1 && column <= 3) {
+            const TclParsedHeader& header = record->ParsedHeader();
+            if (column == 1)
+                return header.From;
+            if (column == 2)
+                return header.Subject;
+            if (!header.Date.isValid())
+                return {};
+            const QDateTime local = header.Date.toLocalTime();
+            const QLocale locale;
+            QString text = locale.toString(local.date(), QLocale::ShortFormat);
+            if (local.time() != QTime(0, 0))
+                text += QLatin1Char(' ') + locale.toString(local.time(), QLocale::LongFormat);
+            return text;
+        }
+        if (role == Qt::DecorationRole && column == 0) {
+            const TclMessagePriority priority = record->ParsedHeader().Priority;
+            if (priority == TclMessagePriority::mpHigh)
+                return view->style()->standardIcon(QStyle::SP_MessageBoxWarning);
+            if (priority == TclMessagePriority::mpLow)
+                return view->style()->standardIcon(QStyle::SP_ArrowDown);
+            return {};
+        }
+        if (role == Qt::FontRole && column >= 0 && column <= 3) {
+            // Unread messages are drawn bold.
+            QFont font = view->font();
+            font.setBold(!record->MarkedAsRead());
+            return font;
+        }
+        return QTreeWidgetItem::data(column, role);
+    }
+
+private:
+    TclMailMessageItem* record;
+    QTreeWidget* view;
+};
 } // namespace
 
 std::shared_ptr<TMailData> TMailData::ForFolder(const QString& exeDir) {
@@ -163,7 +211,9 @@ void TMainForm::LoadMessages() {
     try {
         Messages.LoadFromFile(data->MessagesFileName);
     } catch (...) {
+        // The list was emptied before the read failed: its rows must not outlive the records.
         Loading = false;
+        tvFoldersChange();
         throw;
     }
     Loading = false;
@@ -348,36 +398,17 @@ void TMainForm::UpdateFolderCaptions() {
 void TMainForm::FillMessageList(TclMailMessageStatus status) {
     lvMessages->setUpdatesEnabled(false);
     lvMessages->clear();
+    // One insertion for the whole folder: the view lays out once, not once per row.
+    QList<QTreeWidgetItem*> rows;
     for (int i = 0; i < Messages.Count(); ++i)
         if (Messages.Items(i)->Status() == status)
-            AddMessageRow(Messages.Items(i));
+            rows << new TMessageRow(Messages.Items(i), lvMessages);
+    lvMessages->addTopLevelItems(rows);
     lvMessages->setUpdatesEnabled(true);
 }
 
 void TMainForm::AddMessageRow(TclMailMessageItem* record) {
-    const TclParsedHeader& header = record->ParsedHeader();
-    auto* row = new QTreeWidgetItem(lvMessages);
-    row->setCheckState(0, Qt::Unchecked);
-    row->setText(1, header.From);
-    row->setText(2, header.Subject);
-    if (header.Date.isValid()) {
-        const QDateTime local = header.Date.toLocalTime();
-        const QLocale locale;
-        QString text = locale.toString(local.date(), QLocale::ShortFormat);
-        if (local.time() != QTime(0, 0))
-            text += QLatin1Char(' ') + locale.toString(local.time(), QLocale::LongFormat);
-        row->setText(3, text);
-    }
-    row->setData(0, RecordRole, QVariant::fromValue(static_cast<void*>(record)));
-    if (header.Priority == TclMessagePriority::mpHigh)
-        row->setIcon(0, style()->standardIcon(QStyle::SP_MessageBoxWarning));
-    else if (header.Priority == TclMessagePriority::mpLow)
-        row->setIcon(0, style()->standardIcon(QStyle::SP_ArrowDown));
-    // Unread messages are drawn bold.
-    QFont font = lvMessages->font();
-    font.setBold(!record->MarkedAsRead());
-    for (int c = 0; c < 4; ++c)
-        row->setFont(c, font);
+    lvMessages->addTopLevelItem(new TMessageRow(record, lvMessages));
 }
 
 void TMainForm::tvFoldersChange() {

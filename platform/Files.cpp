@@ -39,56 +39,85 @@ mode_t modeOf(QFileDevice::Permissions p) {
 
 // The reason of a failure is the system's own ("No space left on device"), never a
 // generic one; the old file stays untouched until the new one is complete on disk.
-void SaveFileAtomically(const QString& path, const QByteArray& data, QFileDevice::Permissions permissions) {
+TAtomicFile::TAtomicFile(const QString& path, QFileDevice::Permissions permissions) : path(path) {
     // A link the user made stays a link: the file it points to is replaced.
     QString target = path;
     const QFileInfo info(path);
     if (info.isSymLink())
         target = info.symLinkTarget();
-    const QByteArray targetName = QFile::encodeName(target);
-    const QString folder = QFileInfo(target).absolutePath();
-    const auto fail = [&](int error) {
-        throw EInOutError(QStringLiteral("Cannot write \"%1\": %2").arg(path, QString::fromLocal8Bit(std::strerror(error))));
-    };
+    targetName = QFile::encodeName(target);
+    folderName = QFile::encodeName(QFileInfo(target).absolutePath());
     struct stat existing {};
     const bool exists = stat(targetName.constData(), &existing) == 0 && S_ISREG(existing.st_mode);
-    QByteArray tempName;
-    int fd = -1;
     // The temporary name adds 14 bytes; a target name near the file system's limit keeps
     // only its first bytes there, so any name that can be stored can be saved.
     const QByteArray tempBase = QFile::encodeName(QFileInfo(target).fileName()).left(200);
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        tempName = QFile::encodeName(folder) + "/." + tempBase + '.' +
-                   QByteArray::number(QRandomGenerator::global()->generate(), 16) + ".tmp";
+        tempName = folderName + "/." + tempBase + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 16) + ".tmp";
         fd = open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, permissions ? 0600 : 0666);
         if (fd < 0 && errno != EEXIST)
             fail(errno);
     }
     if (fd < 0)
         fail(EEXIST);
-    const auto abandon = [&](int error) {
-        close(fd);
-        unlink(tempName.constData());
-        fail(error);
-    };
     if (permissions) {
         if (fchmod(fd, modeOf(permissions)) != 0)
             abandon(errno);
     } else if (exists && fchmod(fd, existing.st_mode & 07777) != 0) {
         abandon(errno);
     }
+}
+
+TAtomicFile::~TAtomicFile() {
+    if (fd >= 0) {
+        close(fd);
+        unlink(tempName.constData());
+    }
+}
+
+void TAtomicFile::fail(int error) const {
+    throw EInOutError(QStringLiteral("Cannot write \"%1\": %2").arg(path, QString::fromLocal8Bit(std::strerror(error))));
+}
+
+void TAtomicFile::abandon(int error) {
+    close(fd);
+    fd = -1;
+    unlink(tempName.constData());
+    fail(error);
+}
+
+void TAtomicFile::Write(const char* data, qsizetype size) {
+    if (fd < 0)
+        fail(EBADF);
     qsizetype done = 0;
-    while (done < data.size()) {
-        const ssize_t n = write(fd, data.constData() + done, size_t(data.size() - done));
+    while (done < size) {
+        const ssize_t n = write(fd, data + done, size_t(size - done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             abandon(n < 0 ? errno : ENOSPC);
         done += n;
     }
+    written += size;
+#ifdef Q_OS_LINUX
+    // Start writing back what is complete while the caller produces the rest, so Commit
+    // waits only for the tail instead of the whole file.
+    constexpr qint64 kick = 8 << 20;
+    if (written - kicked >= kick) {
+        sync_file_range(fd, kicked, written - kicked, SYNC_FILE_RANGE_WRITE);
+        kicked = written;
+    }
+#endif
+}
+
+void TAtomicFile::Commit() {
+    if (fd < 0)
+        fail(EBADF);
     if (fsync(fd) != 0)
         abandon(errno);
-    if (close(fd) != 0) {
+    const int closing = fd;
+    fd = -1;
+    if (close(closing) != 0) {
         const int error = errno;
         unlink(tempName.constData());
         fail(error);
@@ -98,21 +127,55 @@ void SaveFileAtomically(const QString& path, const QByteArray& data, QFileDevice
         unlink(tempName.constData());
         fail(error);
     }
+    // The new name is durable only once the folder's entry is on disk too.
+    const int folder = open(folderName.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        fsync(folder);
+        close(folder);
+    }
+}
+
+void SaveFileAtomically(const QString& path, const QByteArray& data, QFileDevice::Permissions permissions) {
+    TAtomicFile file(path, permissions);
+    file.Write(data.constData(), data.size());
+    file.Commit();
 }
 #else
-void SaveFileAtomically(const QString& path, const QByteArray& data, QFileDevice::Permissions permissions) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw EInOutError(QStringLiteral("Cannot write \"%1\": %2").arg(path, file.errorString()));
-    if (permissions && !file.setPermissions(permissions)) {
-        file.cancelWriting();
+TAtomicFile::TAtomicFile(const QString& path, QFileDevice::Permissions permissions)
+    : path(path), file(std::make_unique<QSaveFile>(path)) {
+    if (!file->open(QIODevice::WriteOnly))
+        throw EInOutError(QStringLiteral("Cannot write \"%1\": %2").arg(path, file->errorString()));
+    if (permissions && !file->setPermissions(permissions)) {
+        file->cancelWriting();
         throw EInOutError(QStringLiteral("Cannot set the permissions of \"%1\"").arg(path));
     }
-    if (file.write(data) != data.size() || !file.commit()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
+}
+
+TAtomicFile::~TAtomicFile() {
+    if (file && file->isOpen())
+        file->cancelWriting();
+}
+
+void TAtomicFile::Write(const char* data, qsizetype size) {
+    if (file->write(data, size) != size) {
+        const QString reason = file->errorString();
+        file->cancelWriting();
         throw EInOutError(QStringLiteral("Cannot write \"%1\": %2").arg(path, reason));
     }
+}
+
+void TAtomicFile::Commit() {
+    if (!file->commit()) {
+        const QString reason = file->errorString();
+        file->cancelWriting();
+        throw EInOutError(QStringLiteral("Cannot write \"%1\": %2").arg(path, reason));
+    }
+}
+
+void SaveFileAtomically(const QString& path, const QByteArray& data, QFileDevice::Permissions permissions) {
+    TAtomicFile file(path, permissions);
+    file.Write(data.constData(), data.size());
+    file.Commit();
 }
 #endif
 
@@ -176,12 +239,50 @@ void MakePrivateFolder(const QString& path) {
 }
 #endif
 
+#ifdef Q_OS_UNIX
+QByteArray ReadWholeFile(const QString& path) {
+    const auto fail = [&](int error) {
+        throw EInOutError(QStringLiteral("Cannot read \"%1\": %2").arg(path, QString::fromLocal8Bit(std::strerror(error))));
+    };
+    const int fd = open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        fail(errno);
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        const int error = S_ISDIR(st.st_mode) ? EISDIR : errno;
+        close(fd);
+        fail(error);
+    }
+    // The size is a hint: a file that grows or shrinks meanwhile is read to its end.
+    QByteArray data(qsizetype(qMax<off_t>(st.st_size, 0)), Qt::Uninitialized);
+    qsizetype done = 0;
+    for (;;) {
+        if (done == data.size())
+            data.resize(done + qMax<qsizetype>(done / 2, 64 * 1024));
+        const ssize_t n = read(fd, data.data() + done, size_t(data.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const int error = errno;
+            close(fd);
+            fail(error);
+        }
+        if (n == 0)
+            break;
+        done += n;
+    }
+    close(fd);
+    data.resize(done);
+    return data;
+}
+#else
 QByteArray ReadWholeFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw EInOutError(QStringLiteral("Cannot read \"%1\": %2").arg(path, file.errorString()));
     return file.readAll();
 }
+#endif
 
 namespace {
 QString cleanSegment(const QString& segment) {

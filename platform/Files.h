@@ -3,6 +3,9 @@
 #include <QByteArray>
 #include <QFileDevice>
 #include <QString>
+#include <memory>
+
+class QSaveFile;
 
 // Writes data to a temporary file in the same folder and renames it over path, so the
 // old file stays whole if anything fails. Throws EInOutError with the reason.
@@ -10,6 +13,34 @@ void SaveFileAtomically(const QString& path, const QByteArray& data);
 // The same, the new file getting exactly these permissions before any data is written
 // (for files that hold passwords).
 void SaveFileAtomically(const QString& path, const QByteArray& data, QFileDevice::Permissions permissions);
+
+// A file written in parts through a temporary file beside it. Commit makes the data
+// durable, renames it over path and makes the new name durable; destroyed without
+// Commit, it removes the temporary file and the old file stays as it was. The
+// permissions, when given, are set before any data is written. Write and Commit throw
+// EInOutError with the system's reason.
+class TAtomicFile {
+public:
+    explicit TAtomicFile(const QString& path, QFileDevice::Permissions permissions = {});
+    ~TAtomicFile();
+    TAtomicFile(const TAtomicFile&) = delete;
+    TAtomicFile& operator=(const TAtomicFile&) = delete;
+    void Write(const char* data, qsizetype size);
+    void Write(const QByteArray& data) { Write(data.constData(), data.size()); }
+    void Commit();
+
+private:
+    QString path;
+#ifdef Q_OS_UNIX
+    [[noreturn]] void fail(int error) const;
+    [[noreturn]] void abandon(int error);
+    QByteArray targetName, folderName, tempName;
+    int fd = -1;
+    qint64 written = 0, kicked = 0;
+#else
+    std::unique_ptr<QSaveFile> file;
+#endif
+};
 
 // Writes data to path readable and writable by the user only, never through a symbolic
 // link (a link at path is replaced by the file). Throws EInOutError with the reason.

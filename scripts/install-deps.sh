@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # Installs every Debian package the project needs. The package names live in
 # scripts/deps/*.list (one per line, "#" starts a comment). Quick when all are there.
+# --bench adds the peers of the bench/ scripts (scripts/deps/bench/*.list), which the
+# tests never need.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 
-wanted=$(sed -e 's/#.*//' "$here"/deps/*.list | tr -s ' \t' '\n' | sed '/^$/d' | sort -u)
+lists=("$here"/deps/*.list)
+[[ "${1:-}" == --bench ]] && lists+=("$here"/deps/bench/*.list)
+wanted=$(sed -e 's/#.*//' "${lists[@]}" | tr -s ' \t' '\n' | sed '/^$/d' | sort -u)
 missing=()
 for pkg in $wanted; do
   status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)

@@ -11,6 +11,7 @@
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineHistory>
 #include <QWebEngineNewWindowRequest>
+#include <QQuickWindow>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 
@@ -195,6 +196,14 @@ TEmbeddedWB::~TEmbeddedWB() {
     webPage->blockSignals(true);
     setPage(nullptr);
     delete webPage;
+}
+
+void TEmbeddedWB::ChooseRenderer(const QStringList& arguments) {
+    if (qEnvironmentVariableIsSet("QT_QUICK_BACKEND"))
+        return;
+    const QStringList flags = QString::fromLocal8Bit(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS")).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (arguments.contains(QLatin1String("--disable-gpu")) || flags.contains(QLatin1String("--disable-gpu")))
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
 }
 
 void TEmbeddedWB::SetSharedProfile(QWebEngineProfile* profile) { sharedProfile = profile; }

@@ -1,11 +1,13 @@
 // Benchmark driver for bench/mailstore.sh and bench/pop3.sh (not a test).
-//   mail_bench store <count> <folder>       save and load a store of <count> messages
+//   mail_bench store <count> <folder>       save and load a store of <count> messages (kept
+//                                           in <folder>/messages.dat)
 //   mail_bench pop3 <port> <user> <password> <folder>   receive everything into a store
 //   mail_bench peak-pop3 <port> <user> <password> <folder>   the same; prints the peak memory
 //   mail_bench peak-save <count> <file> [empty|emptylines]  writes a store (or one of
 //                                                empty records, or one record of empty lines)
 //   mail_bench peak-load <file>                  loads a store; prints the peak memory
-// Prints "<seconds> <megabytes>" per measured step; the peak modes print
+// Prints "<seconds> <megabytes> <CPU seconds>" per measured step (the CPU time tells the
+// work apart from waiting for a busy machine); the peak modes print
 // "<start MB> <peak MB> <data MB>" (resident memory at start and its high-water mark).
 #include "mail/MailTransfer.h"
 
@@ -14,8 +16,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cstdio>
+#include <ctime>
 
 namespace {
+double cpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + ts.tv_nsec / 1e9;
+}
+
 // A line of /proc/self/status in MB ("VmRSS", "VmHWM").
 double statusMB(const char* key) {
     QFile f(QStringLiteral("/proc/self/status"));
@@ -36,11 +45,18 @@ int main(int argc, char** argv) {
             const int count = args[2].toInt();
             const QString file = args[3] + QStringLiteral("/messages.dat");
             TclMailMessageList list;
-            QList<QByteArray> lines;
-            for (int l = 0; l < 80; ++l)
-                lines << QByteArray("Line ") + QByteArray::number(l) + ' ' + QByteArray(56, 'x');
             list.BeginUpdate();
             for (int i = 0; i < count; ++i) {
+                // A header the mail window parses, then a body: 80 lines of about 64 bytes.
+                const QByteArray n = QByteArray::number(i);
+                QList<QByteArray> lines{"From: Sender " + n + " <sender" + n + "@example.org>",
+                                        "To: Reader <reader@example.org>",
+                                        "Subject: Message number " + n + " of the benchmark store",
+                                        "Date: Tue, 01 Dec 2026 10:00:00 +0000",
+                                        "Message-ID: <" + n + ".bench@example.org>",
+                                        ""};
+                for (int l = int(lines.size()); l < 80; ++l)
+                    lines << QByteArray("Line ") + QByteArray::number(l) + ' ' + QByteArray(56, 'x');
                 TclMailMessageItem* r = list.Add();
                 r->SetMailMessage(lines);
                 r->SetStatus(msInbox);
@@ -49,13 +65,15 @@ int main(int argc, char** argv) {
             list.EndUpdate();
             QElapsedTimer t;
             t.start();
+            double cpu = cpuSeconds();
             list.SaveToFile(file);
             const double mb = QFileInfo(file).size() / 1e6;
-            std::printf("save %.3f %.2f\n", t.nsecsElapsed() / 1e9, mb);
+            std::printf("save %.3f %.2f %.3f\n", t.nsecsElapsed() / 1e9, mb, cpuSeconds() - cpu);
             t.restart();
+            cpu = cpuSeconds();
             TclMailMessageList back;
             back.LoadFromFile(file);
-            std::printf("load %.3f %.2f\n", t.nsecsElapsed() / 1e9, mb);
+            std::printf("load %.3f %.2f %.3f\n", t.nsecsElapsed() / 1e9, mb, cpuSeconds() - cpu);
             return back.Count() == count ? 0 : 1;
         }
         if (args.value(1) == QLatin1String("peak-save") && args.size() >= 4) {

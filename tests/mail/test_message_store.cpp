@@ -267,6 +267,44 @@ private slots:
         QCOMPARE(back.Count(), 1);
     }
 
+    void loadedLinesAreIndependentStrings() {
+        // Lines read from a file share its buffer: each must still end in '\0', change
+        // without touching its neighbours and outlive the list; a large store written in
+        // pieces must read back whole.
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("messages.dat"));
+        TclMailMessageList list;
+        const QList<QByteArray> lines{"Subject: one", "", QByteArray(300, 'L'), "x", "last"};
+        for (int i = 0; i < 3000; ++i) { // about 1.2 MB: more than one piece of the save
+            TclMailMessageItem* r = list.Add();
+            r->SetMailMessage(lines);
+            r->SetUID(QString::number(i));
+        }
+        list.SaveToFile(path);
+        QList<QByteArray> kept;
+        {
+            TclMailMessageList back;
+            back.LoadFromFile(path);
+            QCOMPARE(back.Count(), 3000);
+            QCOMPARE(back.Items(2999)->MailMessage(), lines);
+            QCOMPARE(back.Items(2999)->UID(), QStringLiteral("2999"));
+            kept = back.Items(0)->MailMessage();
+            for (const QByteArray& line : kept)
+                QCOMPARE(line.constData()[line.size()], '\0');
+            QByteArray edited = back.Items(1)->MailMessage().at(0);
+            edited.append(" and more");
+            edited[0] = 's';
+            QCOMPARE(edited, QByteArray("subject: one and more"));
+            QCOMPARE(back.Items(1)->MailMessage(), lines);
+            QCOMPARE(back.Items(2)->MailMessage(), lines);
+            QCOMPARE(back.SaveToBytes(), list.SaveToBytes());
+        }
+        QCOMPARE(kept, lines); // the buffer lives as long as a line of it
+        kept[3].append("yz"); // still a string of its own
+        QCOMPARE(kept[3], QByteArray("xyz"));
+        QCOMPARE(kept[4], QByteArray("last"));
+    }
+
     void workingFolder() {
         QTemporaryDir runtime;
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));

@@ -83,6 +83,34 @@ private slots:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("store.dat")});
     }
 
+    void atomicFileInPieces() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("store.dat"));
+        SaveFileAtomically(path, "old");
+        {
+            // Abandoned: the old file stays and no temporary file is left.
+            TAtomicFile file(path);
+            file.Write(QByteArray(20 << 20, 'a'));
+        }
+        QCOMPARE(ReadWholeFile(path), QByteArray("old"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("store.dat")});
+        // Pieces larger than the write-back step arrive whole and in order.
+        QByteArray expected;
+        {
+            TAtomicFile file(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            for (char c = 'a'; c < 'f'; ++c) {
+                const QByteArray piece(3 << 20, c);
+                file.Write(piece);
+                expected += piece;
+            }
+            QCOMPARE(ReadWholeFile(path), QByteArray("old")); // nothing replaced before Commit
+            file.Commit();
+        }
+        QCOMPARE(ReadWholeFile(path), expected);
+        QCOMPARE(QFile::permissions(path) & QFileDevice::Permissions(0x7077), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QVERIFY_THROWS_EXCEPTION(EInOutError, ReadWholeFile(dir.path())); // a folder is no file
+    }
+
     void insideFolder() {
         QVERIFY(IsInsideFolder(QStringLiteral("/tmp/a"), QStringLiteral("/tmp/a/b/c")));
         QVERIFY(IsInsideFolder(QStringLiteral("/tmp/a"), QStringLiteral("/tmp/a")));
