@@ -6,6 +6,7 @@
 #include <QAbstractTableModel>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -84,7 +85,9 @@ TfrmURL::TfrmURL(TUrlHistory& h, TUrlHost ho, QWidget* parent) : QWidget(parent)
                          QStringLiteral("Last updated"), QStringLiteral("Expires")});
     ComboBox1->setCurrentIndex(-1);
     ComboBox1->setEditText(QStringLiteral("Last vistited"));
-    ComboBox1->setMinimumContentsLength(12);
+    // Room for the longest of its texts (in a monospaced skin font 12 characters cut the
+    // initial "Last vistited").
+    ComboBox1->setMinimumContentsLength(int(ComboBox1->currentText().size()) + 2); // + the skin's padding
     ToolBar1->addWidget(ComboBox1);
     ToolBar1->addSeparator();
     ToolBar1->addWidget(new QLabel(QStringLiteral("Filter: "), ToolBar1));
@@ -113,12 +116,23 @@ void TfrmURL::showEvent(QShowEvent* event) {
 
 void TfrmURL::FormShow() { URLbtnClick(); }
 
+void TfrmURL::fitColumns() {
+    const int widths[] = {90, 250, 450, 95, 90};
+    for (int c = 0; c < model->columnCount(); ++c)
+        StringGrid1->setColumnWidth(c, qMax(widths[c], StringGrid1->horizontalHeader()->sectionSizeHint(c)));
+}
+
+void TfrmURL::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)
+        fitColumns();
+}
+
 void TfrmURL::URLbtnClick() {
     // A typed text or the initial text chooses no field: the field stays as it was.
     const int index = ComboBox1->currentIndex();
     if (index >= 0 && ComboBox1->currentText() == ComboBox1->itemText(index))
         sort = THistorySort(index);
-    const int widths[] = {90, 250, 450, 95, 90};
     model->Header = {QStringLiteral("Last Visited"), QStringLiteral("TITLE"), QStringLiteral("URL"),
                      QStringLiteral("Last Updated"), QStringLiteral("EXPIRES")};
     THistoryQuery query;
@@ -130,8 +144,7 @@ void TfrmURL::URLbtnClick() {
     for (const TUrlHistoryEntry& e : SortAndFilter(history.Entries(), query))
         rows << HistoryRow(e);
     model->SetRows(std::move(rows));
-    for (int c = 0; c < 5; ++c)
-        StringGrid1->setColumnWidth(c, widths[c]);
+    fitColumns();
     if (model->rowCount() > 0)
         StringGrid1->selectRow(0);
 }

@@ -55,8 +55,11 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    // The design widths, widened where a skin's font needs more for a column's caption.
+    void fitColumns();
     TUrlHistory& history;
     TUrlHost host;
     THistoryGridModel* model;

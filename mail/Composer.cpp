@@ -438,18 +438,24 @@ void TComposer::buildPanels() {
         QPalette p = panel->palette();
         p.setColor(QPalette::Window, QColor(255, 251, 230));
         panel->setPalette(p);
+        // A preview in black on cream in every skin (the skins colour every text).
+        panel->setStyleSheet(QStringLiteral("QFrame { background-color: #fffbe6; border: 1px solid black; }"
+                                            "QLabel { color: black; border: none; background: transparent; }"));
         panel->hide();
     };
     FontPanel = new QFrame(&window);
     cream(FontPanel);
+    FontPanel->setObjectName(QStringLiteral("FontPanel"));
     FontLabel = new QLabel(QStringLiteral("Sample Text"), FontPanel);
     FontLabel->move(12, 5);
     SizePanel = new QFrame(&window);
     cream(SizePanel);
+    SizePanel->setObjectName(QStringLiteral("SizePanel"));
     SizeLabel = new QLabel(QStringLiteral("Size"), SizePanel);
     SizeLabel->move(6, 5);
 
     pnLink = new TFloatingPanel(QStringLiteral("Hyperlink"), &window);
+    pnLink->setObjectName(QStringLiteral("pnLink"));
     pnLink->AddMinimiseButton();
     auto* link = new QGridLayout(pnLink->Body());
     link->addWidget(new QLabel(QStringLiteral("URL:"), pnLink->Body()), 0, 0);
@@ -468,6 +474,7 @@ void TComposer::buildPanels() {
     connect(Cancelbn, &QToolButton::clicked, pnLink, &QWidget::hide);
 
     IconPanel = new TFloatingPanel(QStringLiteral("This panel is movable"), &window);
+    IconPanel->setObjectName(QStringLiteral("IconPanel"));
     auto* scroll = new QScrollArea(IconPanel->Body());
     auto* column = new QWidget(scroll);
     auto* icons = new QVBoxLayout(column);

@@ -1,5 +1,7 @@
 #include "systools/About.h"
 
+#include "components/skin/TextFit.h"
+
 #include "systools/SystemFacts.h"
 
 #include <QApplication>
@@ -30,7 +32,6 @@ const char* const Credits =
 TAbout::TAbout(QWidget* parent, const QString& root) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
     setObjectName(QStringLiteral("About"));
     setWindowTitle(QStringLiteral("About"));
-    setFixedSize(360, 416);
     setStyleSheet(QStringLiteral("TAbout { border: 1px solid #2f7f7f; }"));
 
     auto* v = new QVBoxLayout(this);
@@ -93,6 +94,9 @@ TAbout::TAbout(QWidget* parent, const QString& root) : QDialog(parent, Qt::Dialo
     v->addWidget(PageControl1);
 
     connect(CloseButton, &QToolButton::clicked, this, &QDialog::reject);
+    // 360 x 416, or larger where the skin's font needs it for the hotkey texts.
+    SizeByText(this, QSize(360, 416));
+    resize(minimumSize());
 }
 
 bool TAbout::eventFilter(QObject* watched, QEvent* event) {

@@ -13,6 +13,15 @@
 #include "components/skin/TextFit.h"
 #include "components/urlhistory/UrlHistory.h"
 #include "datamgr/FavoritesPanel.h"
+#include "datamgr/ImportExportWizard.h"
+#include "datamgr/OrganizeFavoritesDialog.h"
+#include "mail/Composer.h"
+#include "mail/MessageSourceForm.h"
+#include "systools/About.h"
+#include "systools/ListView.h"
+#include "systools/UpdateDialog.h"
+#include "components/webcopy/WebCopy.h"
+#include "components/panels/FloatingPanel.h"
 #include "mail/Progress.h"
 #include "mail/main.h"
 #include "platform/Files.h"
@@ -23,10 +32,12 @@
 #include <QApplication>
 #include <QDialog>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QCursor>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -153,6 +164,15 @@ QStringList Faults(QWidget* window) {
                     need = qMax(need, l->fontMetrics().horizontalAdvance(line));
                 room = l->contentsRect().width() - 2 * qMax(0, l->margin()) - qMax(0, l->indent());
             }
+        } else if (auto* header = qobject_cast<QHeaderView*>(w)) {
+            // Column captions: each shown column as wide as its caption needs.
+            if (header->orientation() == Qt::Horizontal && header->model())
+                for (int c = 0; c < header->count(); ++c) {
+                    const QString caption = header->model()->headerData(c, Qt::Horizontal).toString();
+                    if (!header->isSectionHidden(c) && !caption.isEmpty() && header->sectionSize(c) < header->sectionSizeHint(c))
+                        faults << Describe(w, caption) + QStringLiteral(": column %1 pixels wide, its caption needs %2")
+                                                             .arg(header->sectionSize(c)).arg(header->sectionSizeHint(c));
+                }
         } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
             if (!g->title().isEmpty()) {
                 text = g->title();
@@ -164,6 +184,15 @@ QStringList Faults(QWidget* window) {
             continue;
         if (room < need)
             faults << Describe(w, text) + QStringLiteral(": %1 pixels wide, its text needs %2").arg(room).arg(need);
+        // Nor is it covered by a control drawn after it in the same parent.
+        if (QWidget* parent = w->parentWidget()) {
+            const QObjectList& siblings = parent->children();
+            for (qsizetype i = siblings.indexOf(w) + 1; i < siblings.size(); ++i) {
+                auto* other = qobject_cast<QWidget*>(siblings.at(i));
+                if (other && !other->isWindow() && other->isVisibleTo(window) && other->geometry().intersects(w->geometry()))
+                    faults << Describe(w, text) + QStringLiteral(": covered by ") + Describe(other, QString());
+            }
+        }
         if (const double contrast = w->isEnabled() ? StrongestContrast(area(w)) : 21; contrast < 3)
             faults << Describe(w, text) + QStringLiteral(": text hardly shows on its background (contrast %1)").arg(contrast, 0, 'f', 1);
     }
@@ -182,6 +211,9 @@ class TestSkinFit : public QObject {
     void check(QWidget* window, const QString& what) {
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
+        // QUILLMOOR_SKIN_SHOTS=<folder> keeps a picture of each window checked, to look at.
+        if (const QString folder = qEnvironmentVariable("QUILLMOOR_SKIN_SHOTS"); !folder.isEmpty())
+            window->grab().save(folder + QLatin1Char('/') + QString(what).replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("-")) + QStringLiteral(".png"));
         const QStringList faults = Faults(window);
         QVERIFY2(faults.isEmpty(), qPrintable(what + QStringLiteral(":\n  ") + faults.join(QStringLiteral("\n  "))));
     }
@@ -247,13 +279,29 @@ private slots:
         w->FavoritesPanel->ToolBtnFavoritesClick();
 
         // The floating panels.
+        TComposer* composer = mail->Composer;
+        QVERIFY(composer);
         for (QWidget* panel : {static_cast<QWidget*>(w->GroupBox4), static_cast<QWidget*>(w->Panel14),
-                               static_cast<QWidget*>(w->FavoritesPanel->GroupBoxFolder)}) {
+                               static_cast<QWidget*>(w->FavoritesPanel->GroupBoxFolder),
+                               static_cast<QWidget*>(composer->pnLink), static_cast<QWidget*>(composer->IconPanel),
+                               static_cast<QWidget*>(composer->FontPanel), static_cast<QWidget*>(composer->SizePanel)}) {
             panel->show();
             panel->raise();
             check(panel, skin + QStringLiteral(", panel ") + panel->objectName());
             panel->hide();
         }
+
+        // The file manager's progress row during a copy, in its tab.
+        auto* files = w->findChild<TfrmListView*>();
+        QVERIFY(files);
+        for (int i = 0; i < pages->count(); ++i)
+            if (pages->widget(i)->isAncestorOf(files))
+                pages->setCurrentIndex(i);
+        files->ProgressLabel->setText(QStringLiteral("Copying \"Quarterly report 2026.ods\"..."));
+        files->ProgressPanel->show();
+        check(w.get(), skin + QStringLiteral(", file manager copying"));
+        files->ProgressPanel->hide();
+        pages->setCurrentIndex(0);
 
         // Dialogs take the skin from the main window.
         TInternetOptionsHost host;
@@ -269,10 +317,23 @@ private slots:
         ShowFindDialog(w.get(), w->Tabs->WebBrowser1);
         QDialog* find = w->findChild<QDialog*>(QStringLiteral("FindDialog"));
         QVERIFY(find);
-        for (QDialog* dialog : {static_cast<QDialog*>(&options), static_cast<QDialog*>(&progress), find}) {
+        TAbout about(w.get());
+        datamgr::TFavorites favorites(dir.filePath(QStringLiteral("Favorites")));
+        datamgr::TOrganizeFavoritesDialog organize(favorites, datamgr::TPrompts::Standard(), w.get());
+        datamgr::TImportExportWizard wizard(favorites, QStringLiteral("Quillmoor"), datamgr::TPrompts::Standard(), w.get());
+        TfrmMessageSource source({"Subject: Hello", "From: ann@example.org", "", "Body."}, mail);
+        TWebCopy copy;
+        TWebCopyDialog downloading(copy, w.get());
+        QList<QDialog*> dialogs{&options, &progress, find, &about, &organize, &wizard, &source, &downloading};
+        for (QDialog* dialog : dialogs) {
             dialog->show();
             QVERIFY(QTest::qWaitForWindowExposed(dialog));
             check(dialog, skin + QStringLiteral(", dialog ") + dialog->windowTitle());
+            for (QTabWidget* tabs : dialog->findChildren<QTabWidget*>())
+                for (int i = 1; i < tabs->count(); ++i) {
+                    tabs->setCurrentIndex(i);
+                    check(dialog, skin + QStringLiteral(", dialog ") + dialog->windowTitle() + QStringLiteral(", page ") + tabs->tabText(i));
+                }
             dialog->hide();
         }
         find->close();
