@@ -6,28 +6,9 @@
 set -euo pipefail
 program=$1
 source=$2
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
 
-# The program keeps its data beside itself when that folder is writable: a copy.
-mkdir -p "$work/bin" "$work/home" "$work/run"
-chmod 700 "$work/run"
-cp "$program" "$work/bin/quillmoor"
-export HOME=$work/home XDG_RUNTIME_DIR=$work/run XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share
-export QTWEBENGINE_DISABLE_SANDBOX=1 QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu QT_QPA_PLATFORM=xcb
-unset QT_QPA_PLATFORM_PLUGIN_PATH
-
-exec 3< <(Xvfb -displayfd 1 -screen 0 1280x900x24 -nolisten tcp 2>/dev/null)
-read -r -u 3 display
-export DISPLAY=:$display
-pids+=($(pgrep -n -x Xvfb))
-openbox >/dev/null 2>&1 &
-pids+=($!)
+source "$(dirname "$0")/../support/x_session.sh"
+x_session_start "$program"
 
 exec 4< <(python3 "$source/tests/servers/httpd.py" "$source/tests/components/browser/pages")
 read -r -u 4 ready port
@@ -49,15 +30,7 @@ start() {
   pids+=($app)
   # The main window, once the splash is gone: captioned "Quillmoor v5.10" or, on a
   # start that opens a page, by the page's title.
-  win=
-  for _ in $(seq 1 300); do
-    win=$(xdotool search --onlyvisible --classname 'quillmoor' 2>/dev/null | while read -r id; do
-      w=$(xdotool getwindowgeometry "$id" 2>/dev/null | awk '/Geometry/ {split($2, a, "x"); print a[1]}')
-      [[ -n "$w" && "$w" -gt 600 ]] && echo "$id"
-    done | head -1) || true
-    [[ -n "$win" ]] && break
-    sleep 0.1
-  done
+  x_session_find_main_window
   [[ -n "$win" ]] || { echo "FAIL: no main window" >&2; cat "$work/out.log" >&2; exit 1; }
   # No activation by hand: the program takes the keyboard when it starts.
   for _ in $(seq 1 200); do
