@@ -39,8 +39,8 @@ void ReportMissingFiles(const QString& exeDir) {
 
 int main(int argc, char** argv) {
     QCoreApplication::setApplicationName(QStringLiteral("Quillmoor"));
+    TEmbeddedWB::ChooseRenderer(argc, argv);
     TApplication app(argc, argv);
-    TEmbeddedWB::ChooseRenderer(QCoreApplication::arguments());
     QApplication::setApplicationDisplayName(QStringLiteral("Quillmoor"));
     QGuiApplication::setDesktopFileName(QStringLiteral("quillmoor")); // the installed "quillmoor.desktop"
     QApplication::setWindowIcon(ProgramIcon());

@@ -198,12 +198,19 @@ TEmbeddedWB::~TEmbeddedWB() {
     delete webPage;
 }
 
-void TEmbeddedWB::ChooseRenderer(const QStringList& arguments) {
+void TEmbeddedWB::ChooseRenderer(int argc, char** argv) {
     if (qEnvironmentVariableIsSet("QT_QUICK_BACKEND"))
         return;
-    const QStringList flags = QString::fromLocal8Bit(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS")).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    if (arguments.contains(QLatin1String("--disable-gpu")) || flags.contains(QLatin1String("--disable-gpu")))
-        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    bool gpuDisabled = false;
+    for (int i = 1; i < argc; ++i)
+        gpuDisabled = gpuDisabled || qstrcmp(argv[i], "--disable-gpu") == 0;
+    const QList<QByteArray> flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").split(' ');
+    gpuDisabled = gpuDisabled || flags.contains(QByteArrayLiteral("--disable-gpu"));
+    if (!gpuDisabled)
+        return;
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
 }
 
 void TEmbeddedWB::SetSharedProfile(QWebEngineProfile* profile) { sharedProfile = profile; }

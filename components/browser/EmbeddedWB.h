@@ -41,13 +41,15 @@ public:
     ~TEmbeddedWB() override;
 
     // The profile every browser created afterwards uses (cookies, cache, history).
-    // Chooses how web views are drawn; called once at start, before any view exists.
-    // With the GPU disabled (--disable-gpu on the command line or in
+    // Chooses how web views are drawn; called once at start, before the application
+    // object exists. With the GPU disabled (--disable-gpu on the command line or in
     // QTWEBENGINE_CHROMIUM_FLAGS) the engine draws pages in software, and the views use
     // Qt Quick's software renderer: the OpenGL one, then running in software too, would
     // keep each tab's picture a second and third time (texture and read-back), about
-    // 12 MB a tab. An explicit QT_QUICK_BACKEND is left alone.
-    static void ChooseRenderer(const QStringList& arguments);
+    // 12 MB a tab. Nothing then draws with OpenGL, so on X11 none is loaded either (the
+    // software OpenGL driver and its compiler are about 35 MB). An explicit
+    // QT_QUICK_BACKEND or QT_XCB_GL_INTEGRATION is left alone.
+    static void ChooseRenderer(int argc, char** argv);
     static void SetSharedProfile(QWebEngineProfile* profile);
     static QWebEngineProfile* SharedProfile();
     // Turns this browser into a view of outside content (a mail body): a private profile

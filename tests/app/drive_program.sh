@@ -59,6 +59,12 @@ xdotool key --clearmodifiers ctrl+l
 xdotool type --delay 20 "$base/a.html"
 xdotool key Return
 wait_title "Page A"
+# The GPU is disabled here (QTWEBENGINE_CHROMIUM_FLAGS): pages are drawn in software and
+# no OpenGL driver is loaded into the program.
+if grep -qE "dri/|libLLVM|libGLX_mesa" "/proc/$app/maps"; then
+  echo "FAIL: an OpenGL driver is loaded with the GPU disabled: $(grep -oE "[^ ]*(dri/|libLLVM|libGLX_mesa)[^ ]*" "/proc/$app/maps" | sort -u | xargs)" >&2
+  exit 1
+fi
 # No taskbar button, also after the first page (its view makes a new native window).
 xprop -id "$win" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR || {
   echo "FAIL: the window shows a taskbar button: $(xprop -id "$win" _NET_WM_STATE)" >&2
