@@ -2,17 +2,22 @@
 
 #include <QList>
 #include <QRegularExpression>
+#include <QVarLengthArray>
+
+#include <cstring>
 
 namespace {
 
 struct Token {
-    QString text;
+    QStringView text; // a view into the line being parsed
     qsizetype start;
     qsizetype end;
 };
 
-QList<Token> Tokenize(const QString& line) {
-    QList<Token> tokens;
+// Views, not copies: a listing of thousands of lines is tokenized without an allocation
+// per column.
+QVarLengthArray<Token, 16> Tokenize(QStringView line) {
+    QVarLengthArray<Token, 16> tokens;
     qsizetype i = 0;
     const qsizetype n = line.size();
     while (i < n) {
@@ -23,12 +28,12 @@ QList<Token> Tokenize(const QString& line) {
         const qsizetype start = i;
         while (i < n && !line[i].isSpace())
             ++i;
-        tokens.append({line.mid(start, i - start), start, i});
+        tokens.append({line.sliced(start, i - start), start, i});
     }
     return tokens;
 }
 
-bool AllDigits(const QString& s) {
+bool AllDigits(QStringView s) {
     if (s.isEmpty())
         return false;
     for (QChar c : s)
@@ -37,7 +42,7 @@ bool AllDigits(const QString& s) {
     return true;
 }
 
-bool IsMonthWord(const QString& s) {
+bool IsMonthWord(QStringView s) {
     if (s.size() < 3 || s.size() > 5)
         return false;
     for (QChar c : s)
@@ -46,7 +51,7 @@ bool IsMonthWord(const QString& s) {
     return true;
 }
 
-bool IsDay(const QString& s) {
+bool IsDay(QStringView s) {
     if (s.size() > 2 || !AllDigits(s))
         return false;
     const int d = s.toInt();
@@ -54,7 +59,7 @@ bool IsDay(const QString& s) {
 }
 
 // "h:mm", "hh:mm" or a four-digit year.
-bool IsTimeOrYear(const QString& s) {
+bool IsTimeOrYear(QStringView s) {
     const qsizetype colon = s.indexOf(u':');
     if (colon < 0)
         return s.size() == 4 && AllDigits(s);
@@ -62,19 +67,22 @@ bool IsTimeOrYear(const QString& s) {
            AllDigits(s.mid(colon + 1));
 }
 
-bool IsUnixMode(const QString& s) {
+bool IsUnixMode(QStringView s) {
     if (s.size() < 10 || s.size() > 11)
         return false;
-    if (!QStringLiteral("-dlbcpsDL").contains(s[0]))
+    const auto oneOf = [](QChar c, const char* set) {
+        return c.unicode() < 0x80 && c.unicode() != 0 && std::strchr(set, char(c.unicode()));
+    };
+    if (!oneOf(s[0], "-dlbcpsDL"))
         return false;
     for (int i = 1; i < 10; ++i)
-        if (!QStringLiteral("rwxsStTlL-").contains(s[i]))
+        if (!oneOf(s[i], "rwxsStTlL-"))
             return false;
-    return s.size() == 10 || QStringLiteral("+@.").contains(s[10]);
+    return s.size() == 10 || oneOf(s[10], "+@.");
 }
 
 // The size column; pure-ftpd may run the group into it ("ftpadmin125435904").
-std::optional<qint64> SizeOf(const QString& s) {
+std::optional<qint64> SizeOf(QStringView s) {
     qsizetype i = s.size();
     while (i > 0 && s[i - 1] >= u'0' && s[i - 1] <= u'9')
         --i;
@@ -85,15 +93,15 @@ std::optional<qint64> SizeOf(const QString& s) {
     return ok ? std::optional<qint64>(v) : std::nullopt;
 }
 
-std::optional<TFtpListEntry> ParseUnix(const QString& line, const QList<Token>& t) {
+std::optional<TFtpListEntry> ParseUnix(const QString& line, const QVarLengthArray<Token, 16>& t) {
     if (t.size() < 5 || !IsUnixMode(t[0].text))
         return std::nullopt;
     // Month-first dates are the common form; day-first (some locales) only when no
     // month-first date is found, since owner names can look like month words.
     for (const bool dayFirst : {false, true}) {
         for (qsizetype i = 2; i + 3 < t.size(); ++i) {
-            const QString& a = t[i].text;
-            const QString& b = t[i + 1].text;
+            const QStringView a = t[i].text;
+            const QStringView b = t[i + 1].text;
             if (!(dayFirst ? IsDay(a) && IsMonthWord(b) : IsMonthWord(a) && IsDay(b)) ||
                 !IsTimeOrYear(t[i + 2].text))
                 continue;
@@ -101,11 +109,13 @@ std::optional<TFtpListEntry> ParseUnix(const QString& line, const QList<Token>& 
             if (!size)
                 continue;
             TFtpListEntry e;
-            const QChar type = t[0].text[0].toLower();
+            const char16_t type = t[0].text[0].unicode() | 0x20; // the mode is ASCII
             e.IsDir = type == u'd';
             e.IsLink = type == u'l';
             e.Size = e.IsDir ? 0 : *size;
-            e.FileTime = line.mid(t[i].start, t[i + 2].end - t[i].start).simplified();
+            // The three date columns, one space apart.
+            e.FileTime.reserve(a.size() + b.size() + t[i + 2].text.size() + 2);
+            e.FileTime.append(a).append(u' ').append(b).append(u' ').append(t[i + 2].text);
             // The time or year is a column five wide ("16:50", " 2003", or "2003 " as some
             // servers align it) and one space; the name starts right after, so a name
             // with leading spaces keeps them.
@@ -154,7 +164,7 @@ std::optional<TFtpListEntry> ParseFtpListLine(const QString& raw) {
     QString line = raw;
     while (line.endsWith(u'\r') || line.endsWith(u'\n'))
         line.chop(1);
-    const QList<Token> tokens = Tokenize(line);
+    const auto tokens = Tokenize(line);
     if (tokens.isEmpty())
         return std::nullopt;
     if (auto e = ParseUnix(line, tokens))

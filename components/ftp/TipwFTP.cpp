@@ -34,7 +34,12 @@ bool HasControl(const QString& s) {
 }
 
 // Names from the server: UTF-8 when the bytes are valid UTF-8, Latin-1 otherwise.
-QString DecodeName(const QByteArray& bytes) {
+QString DecodeName(QByteArrayView bytes) {
+    bool ascii = true;
+    for (const char c : bytes)
+        ascii = ascii && uchar(c) < 0x80;
+    if (ascii) // the common case, and both decodings agree on it
+        return QString::fromLatin1(bytes);
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString s = utf8.decode(bytes);
     return utf8.hasError() ? QString::fromLatin1(bytes) : s;
@@ -199,10 +204,12 @@ struct TipwFTP::Impl {
                     QStringLiteral("A listing line is longer than %1 bytes.").arg(MaxListLine);
                 return false;
             }
-            const QByteArray raw = listBuffer.mid(begin, nl - begin);
+            QByteArrayView raw(listBuffer.constData() + begin, nl - begin);
             begin = qMin(nl + 1, listBuffer.size());
             listScanned = begin;
-            const QString line = DecodeName(raw.endsWith('\r') ? raw.chopped(1) : raw);
+            if (raw.endsWith('\r'))
+                raw.chop(1);
+            const QString line = DecodeName(raw);
             if (auto e = ParseFtpListLine(line))
                 listed.append({line, std::move(*e)});
             if (flush && begin >= listBuffer.size())
