@@ -106,6 +106,24 @@ void TPropReader::ReadStringList(QList<QByteArray>& out) {
     std::vector<QByteArray>& lines = scratch;
     lines.clear();
     QArrayData* const header = data.data_ptr().d_ptr();
+    // Each line holds a reference to the buffer. They are taken in blocks, one atomic
+    // add per block instead of one per line; what is left of the last block is given
+    // back on the way out, also when the data turns out damaged.
+    struct References {
+        QArrayData* header;
+        int spare = 0;
+        void Take() {
+            if (spare == 0) {
+                header->ref_.fetchAndAddRelaxed(1024);
+                spare = 1024;
+            }
+            --spare;
+        }
+        ~References() {
+            if (header && spare)
+                header->ref_.fetchAndAddRelaxed(-spare); // never the last: the reader holds one
+        }
+    } references{header};
     unsigned char tag = PeekTag();
     while (tag != PropTag::Null) {
         const qsizetype at = pos++;
@@ -133,7 +151,7 @@ void TPropReader::ReadStringList(QList<QByteArray>& out) {
             lines.emplace_back();
         } else if (header) {
             base[pos] = '\0';
-            header->ref();
+            references.Take();
             lines.emplace_back(QByteArray::DataPointer(static_cast<QTypedArrayData<char>*>(header), base + start, length));
         } else {
             lines.emplace_back(base + start, length);

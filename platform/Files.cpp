@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #endif
 
@@ -240,6 +241,25 @@ void MakePrivateFolder(const QString& path) {
 #endif
 
 #ifdef Q_OS_UNIX
+namespace {
+// Reads [from, from + n) of fd into buf; the bytes read (fewer at the file's end), or -1
+// with errno set.
+qsizetype ReadAt(int fd, char* buf, qsizetype n, off_t from) {
+    qsizetype done = 0;
+    while (done < n) {
+        const ssize_t got = pread(fd, buf + done, size_t(n - done), from + off_t(done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return -1;
+        if (got == 0)
+            break;
+        done += got;
+    }
+    return done;
+}
+} // namespace
+
 QByteArray ReadWholeFile(const QString& path) {
     const auto fail = [&](int error) {
         throw EInOutError(QStringLiteral("Cannot read \"%1\": %2").arg(path, QString::fromLocal8Bit(std::strerror(error))));
@@ -256,20 +276,39 @@ QByteArray ReadWholeFile(const QString& path) {
     // The size is a hint: a file that grows or shrinks meanwhile is read to its end.
     QByteArray data(qsizetype(qMax<off_t>(st.st_size, 0)), Qt::Uninitialized);
     qsizetype done = 0;
+    // A large file is read in two halves at once: most of a read's time goes to the
+    // kernel faulting in the fresh buffer and copying into it, which a second core halves.
+    constexpr qsizetype SplitAbove = 16 * 1024 * 1024;
+    if (data.size() > SplitAbove) {
+        const qsizetype half = data.size() / 2;
+        qsizetype second = 0;
+        int secondError = 0;
+        std::thread other([&] {
+            second = ReadAt(fd, data.data() + half, data.size() - half, off_t(half));
+            secondError = errno;
+        });
+        const qsizetype first = ReadAt(fd, data.data(), half, 0);
+        const int firstError = errno;
+        other.join();
+        if (first < 0 || second < 0) {
+            close(fd);
+            fail(first < 0 ? firstError : secondError);
+        }
+        // A file that shrank under us leaves a gap: start again from its beginning.
+        done = first == half ? half + second : 0;
+    }
     for (;;) {
         if (done == data.size())
             data.resize(done + qMax<qsizetype>(done / 2, 64 * 1024));
-        const ssize_t n = read(fd, data.data() + done, size_t(data.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
+        const qsizetype n = ReadAt(fd, data.data() + done, data.size() - done, off_t(done));
         if (n < 0) {
             const int error = errno;
             close(fd);
             fail(error);
         }
-        if (n == 0)
-            break;
         done += n;
+        if (done < data.size())
+            break;
     }
     close(fd);
     data.resize(done);

@@ -94,12 +94,15 @@ private slots:
         }
         QCOMPARE(ReadWholeFile(path), QByteArray("old"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("store.dat")});
-        // Pieces larger than the write-back step arrive whole and in order.
+        // Pieces larger than the write-back step arrive whole and in order; the file is
+        // large enough to be read back in two halves at once.
         QByteArray expected;
         {
             TAtomicFile file(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-            for (char c = 'a'; c < 'f'; ++c) {
-                const QByteArray piece(3 << 20, c);
+            for (char c = 'a'; c < 'h'; ++c) {
+                QByteArray piece(3 << 20, c);
+                for (qsizetype i = 0; i < piece.size(); i += 4093)
+                    piece[i] = char(i / 4093); // marks that show a byte out of place
                 file.Write(piece);
                 expected += piece;
             }
