@@ -113,13 +113,9 @@ struct TipwFTP::Impl {
     QByteArray listBuffer;
     qsizetype listScanned = 0; // bytes of listBuffer already searched for a line end
     qint64 listTotal = 0;
-    struct ListedLine {
-        QString line;
-        TFtpListEntry entry;
-    };
-    static constexpr qsizetype MaxListBatch = 512;
+    static constexpr qsizetype ListPostBytes = 32 * 1024;
     static constexpr int ListPostMs = 20;
-    QList<ListedLine> listed; // parsed, not yet handed to the owner's thread
+    QByteArray listedLines; // complete lines, not yet handed to the owner's thread
     QElapsedTimer sinceListPost;
     QString listError;
     QString diskError;
@@ -181,68 +177,78 @@ struct TipwFTP::Impl {
         }
     }
 
-    // Emits the complete lines received so far (every line with flush). Each byte is
+    // Hands on the complete lines received so far (every line with flush). Each byte is
     // searched once; a line or a listing over its limit ends the listing with an error,
-    // the entries before it having been delivered.
+    // the lines before it having been delivered.
     bool ListLines(bool flush) {
-        qsizetype begin = 0;
+        qsizetype begin = 0; // the first line not handed on
+        bool ok = true;
         for (;;) {
             qsizetype nl = listBuffer.indexOf('\n', listScanned);
             if (nl < 0) {
                 listScanned = listBuffer.size();
                 if (listBuffer.size() - begin > MaxListLine) {
-                    listError =
-                        QStringLiteral("A listing line is longer than %1 bytes.").arg(MaxListLine);
-                    return false;
+                    ok = false;
+                    break;
                 }
                 if (!flush || begin == listBuffer.size())
                     break;
                 nl = listBuffer.size();
             }
             if (nl - begin > MaxListLine) {
-                listError =
-                    QStringLiteral("A listing line is longer than %1 bytes.").arg(MaxListLine);
-                return false;
+                ok = false;
+                break;
             }
-            QByteArrayView raw(listBuffer.constData() + begin, nl - begin);
+            listedLines.append(listBuffer.constData() + begin, nl - begin).append('\n');
             begin = qMin(nl + 1, listBuffer.size());
             listScanned = begin;
-            if (raw.endsWith('\r'))
-                raw.chop(1);
-            const QString line = DecodeName(raw);
-            if (auto e = ParseFtpListLine(line))
-                listed.append({line, std::move(*e)});
             if (flush && begin >= listBuffer.size())
                 break;
         }
+        if (!ok)
+            listError = QStringLiteral("A listing line is longer than %1 bytes.").arg(MaxListLine);
         listBuffer.remove(0, begin);
         listScanned -= begin;
-        PostEntries(flush);
-        return true;
+        if (ok)
+            PostEntries(flush);
+        return ok;
     }
 
-    // Hands the parsed entries to the owner's thread in batches: one posted event per
-    // batch rather than per entry, which is where a long listing spent its time, and
-    // batches small enough that the window keeps painting between them.
+    // Hands the lines to the owner's thread in batches: one posted event per batch rather
+    // than per entry, and batches small enough that the window keeps painting between
+    // them. They are parsed there: the owner's thread only waits meanwhile, and this one
+    // goes on reading.
     void PostEntries(bool all) {
-        if (listed.isEmpty())
+        if (listedLines.isEmpty())
             return;
-        if (!all && listed.size() < MaxListBatch &&
+        if (!all && listedLines.size() < ListPostBytes &&
             (!sinceListPost.isValid() || sinceListPost.elapsed() < ListPostMs)) {
             if (!sinceListPost.isValid())
                 sinceListPost.start();
             return;
         }
         sinceListPost.restart();
-        auto emitAll = [batch = std::exchange(listed, {})](TipwFTP* o) {
-            for (const ListedLine& l : batch)
-                emit o->OnDirList(l.line, l.entry.Name, l.entry.IsDir, l.entry.Size, l.entry.FileTime);
-        };
+        auto emitAll = [batch = std::exchange(listedLines, {})](TipwFTP* o) { EmitEntries(o, batch); };
         // The last entries, taken after the transfer, are raised before the call returns.
         if (QThread::currentThread() == owner->thread())
             emitAll(owner);
         else
             Post(std::move(emitAll));
+    }
+
+    // Raises OnDirList for every entry among the lines (each ends in a newline).
+    static void EmitEntries(TipwFTP* o, const QByteArray& lines) {
+        qsizetype begin = 0;
+        while (begin < lines.size()) {
+            const qsizetype nl = lines.indexOf('\n', begin);
+            QByteArrayView raw(lines.constData() + begin, nl - begin);
+            begin = nl + 1;
+            if (raw.endsWith('\r'))
+                raw.chop(1);
+            const QString line = DecodeName(raw);
+            if (const auto e = ParseFtpListLine(line))
+                emit o->OnDirList(line, e->Name, e->IsDir, e->Size, e->FileTime);
+        }
     }
 
     // Whether the disk of the download keeps its reserve after n more bytes. Asking the
@@ -418,7 +424,7 @@ struct TipwFTP::Impl {
         listBuffer.clear();
         listScanned = 0;
         listTotal = 0;
-        listed.clear();
+        listedLines.clear();
         sinceListPost.invalidate();
         listError.clear();
         diskError.clear();
