@@ -345,16 +345,18 @@ private slots:
         // The mail window's error box, as a user meets it: modal, over the mail tab.
         int width = 0, need = 0;
         QTimer::singleShot(0, this, [&] {
-            QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 10000);
+            // Each wait's outcome is checked below: a box that never came leaves need at 0.
+            (void)QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 10000);
             QWidget* box = QApplication::activeModalWidget();
             if (!box)
                 return;
             need = CaptionWidth(FullWindowCaption(box));
-            QTest::qWaitFor([&] { return box->width() >= need; }, 5000); // it settles after showing
+            (void)QTest::qWaitFor([&] { return box->width() >= need; }, 5000); // it settles after showing
             width = box->width();
             box->close();
         });
         QMessageBox::critical(mail, QStringLiteral("E-mail"), QStringLiteral("No server is given"));
+        QVERIFY2(need > 0, "the message box never came");
         QVERIFY2(width >= need, qPrintable(QStringLiteral("%1 < %2").arg(width).arg(need)));
 
         QMessageBox box(QMessageBox::Critical, QStringLiteral("E-mail"), QStringLiteral("No."), QMessageBox::Ok, w.get());
