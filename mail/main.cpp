@@ -153,7 +153,7 @@ TMainForm::TMainForm(const QString& exeDir, QWidget* parent)
     saveTimer->setInterval(300);
     connect(saveTimer, &QTimer::timeout, this, [this] {
         try {
-            SaveMessages();
+            SaveChangedMessages();
         } catch (const std::exception& e) {
             reportError(e);
         }
@@ -166,7 +166,7 @@ TMainForm::TMainForm(const QString& exeDir, QWidget* parent)
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
         try {
             SaveAccounts();
-            SaveMessages();
+            SaveChangedMessages();
         } catch (const std::exception& e) {
             qWarning("%s", e.what());
         }
@@ -195,7 +195,7 @@ TMainForm::~TMainForm() {
     disconnect(&Messages, nullptr, this, nullptr);
     try {
         SaveAccounts();
-        SaveMessages();
+        SaveChangedMessages();
     } catch (const std::exception& e) {
         qWarning("%s", e.what());
     }
@@ -225,12 +225,21 @@ void TMainForm::LoadMessages() {
         throw;
     }
     Loading = false;
+    messagesChanged = false;
     tvFoldersChange();
 }
 
 void TMainForm::SaveMessages() {
     saveTimer->stop();
     Messages.SaveToFile(data->MessagesFileName);
+    messagesChanged = false;
+}
+
+void TMainForm::SaveChangedMessages() {
+    if (messagesChanged)
+        SaveMessages();
+    else
+        saveTimer->stop();
 }
 
 void TMainForm::LoadAccounts() { Accounts.LoadFromFile(data->AccountsFileName); }
@@ -427,6 +436,7 @@ void TMainForm::tvFoldersChange() {
 void TMainForm::MessagesChanged() {
     if (Loading)
         return;
+    messagesChanged = true;
     saveTimer->start();
     if (transfer->clPOP3.Active()) {
         if (!refreshTimer->isActive())

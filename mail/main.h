@@ -60,6 +60,9 @@ public:
     QString AccountsFileName() const { return data->AccountsFileName; }
     void LoadMessages();
     void SaveMessages();
+    // Saves the store when it changed since it was last loaded or saved: the save timer,
+    // closing and quitting do not write an unchanged store of a hundred megabytes again.
+    void SaveChangedMessages();
     void LoadAccounts();
     void SaveAccounts();
 
@@ -164,6 +167,7 @@ private:
     TclSMTP* clSMTP;
     std::unique_ptr<TMailTransfer> transfer;
     QTimer* saveTimer;
+    bool messagesChanged = false; // since the store was last loaded or saved
     // During a receive, the folder captions and the list follow the store at this pace
     // rather than after every change (each refresh rebuilds the whole list).
     QTimer* refreshTimer;

@@ -25,6 +25,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <sys/stat.h>
+
 namespace {
 QList<QByteArray> lines(const QByteArray& text) { return text.split('\n'); }
 
@@ -64,6 +66,11 @@ class TestMailWindow : public QObject {
         }
         list.SaveToFile(dir + QStringLiteral("/messages.dat"));
         return dir;
+    }
+    // Identifies the file now at path: every save puts a new file in its place.
+    static ino_t fileId(const QString& path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
     }
     static QStringList captions(TMainForm& w) {
         QStringList out;
@@ -240,6 +247,34 @@ private slots:
         TclMailMessageList onDisk; // written before the server was told to delete
         onDisk.LoadFromFile(dir + QStringLiteral("/messages.dat"));
         QCOMPARE(onDisk.Count(), 2);
+        // Written once: the save timer the new messages started finds nothing left to save.
+        const ino_t saved = fileId(dir + QStringLiteral("/messages.dat"));
+        QTest::qWait(600);
+        QCOMPARE(fileId(dir + QStringLiteral("/messages.dat")), saved);
+    }
+
+    // Opening and closing the window over a store it did not change leaves the file alone
+    // (a store can be a hundred megabytes); a change still reaches the disk on closing.
+    void unchangedStoreIsNotWrittenAgain() {
+        const QString dir = freshFolder("unchanged", {{simple(1), false}, {simple(2), false}});
+        const QString file = dir + QStringLiteral("/messages.dat");
+        const ino_t before = fileId(file);
+        QVERIFY(before != 0);
+        {
+            TMainForm w(dir);
+            w.show();
+            QTest::qWait(400);
+            QCOMPARE(w.lvMessages->topLevelItemCount(), 2);
+        }
+        QCOMPARE(fileId(file), before);
+        {
+            TMainForm w(dir);
+            w.Messages.Items(0)->SetMarkedAsRead(true);
+        } // closed before the save timer runs
+        QVERIFY(fileId(file) != before);
+        TclMailMessageList onDisk;
+        onDisk.LoadFromFile(file);
+        QVERIFY(onDisk.Items(0)->MarkedAsRead());
     }
 
     // Reaching "Setup" with Ctrl+Tab shows the stored account, and OK keeps it.
