@@ -18,30 +18,18 @@ size_mb=${FTP_BENCH_MB:-200}
 files=${FTP_BENCH_FILES:-5000}
 runs=${FTP_BENCH_RUNS:-5}
 
-work=$(mktemp -d)
-server_pid=""
-cleanup() {
-  [[ -n "$server_pid" ]] && kill -- -"$server_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$root/bench/lib.sh"
 mkdir -p "$work/srv/pub/many" "$work/local"
 head -c $((size_mb * 1024 * 1024)) /dev/urandom >"$work/srv/pub/big.bin"
 cp "$work/srv/pub/big.bin" "$work/local/up.bin"
 (cd "$work/srv/pub/many" && seq -f "file-%05g.txt" 1 "$files" | xargs touch)
 
-setsid "$root/tests/servers/vsftpd.sh" "$work/srv" >"$work/ready" 2>"$work/server.log" &
-server_pid=$!
-for _ in $(seq 1 100); do grep -q READY "$work/ready" 2>/dev/null && break; sleep 0.1; done
-port=$(awk '/READY/ {print $2}' "$work/ready")
-[[ -n "$port" ]] || { echo "vsftpd did not start" >&2; cat "$work/server.log" >&2; exit 1; }
+bench_peer port "$root/tests/servers/vsftpd.sh" "$work/srv"
 url="ftp://127.0.0.1:$port"
 cd "$work/local"
 
-now() { date +%s.%N; }
 # Seconds a command takes; its output is checked by the caller's expectations only.
 timed() { local s; s=$(now); "$@" >"$work/out" || { echo "failed: $*" >&2; cat "$work/out" >&2; exit 1; }; echo "$(now) - $s" | bc -l; }
-median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 
 # What starting and ending a peer costs without a session, measured beside each of its runs
 # (the machine's load drifts) and taken off that run.

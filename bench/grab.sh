@@ -19,14 +19,8 @@ build="$root/build"
 command -v nginx >/dev/null || PATH="$PATH:/usr/sbin"
 for tool in nginx wget g++ python3; do command -v "$tool" >/dev/null || { echo "missing $tool" >&2; exit 1; }; done
 
-work=$(mktemp -d)
+source "$root/bench/lib.sh"
 chmod 755 "$work"
-nginx_pid=""
-cleanup() {
-  [[ -n "$nginx_pid" ]] && kill "$nginx_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
 
 # The grab tool, linked against the built libraries.
 if [[ -n "${GRAB_TOOL:-}" ]]; then
@@ -84,14 +78,12 @@ http {
 }
 CONF
 nginx -c "$work/nginx.conf" -p "$work" &
-nginx_pid=$!
+bench_pids+=($!)
 for _ in $(seq 100); do
   curl -sf "http://127.0.0.1:$port/" >/dev/null && break
   sleep 0.1
 done
 
-now() { date +%s.%N; }
-median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 # Name and size of every stored page and image, with the root page under one name.
 stored() { (cd "$1" && find . -type f -printf '%P %s\n' | sed -e 's|index.html* |index |' | sort); }
 ours() {  # prefix

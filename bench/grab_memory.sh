@@ -11,13 +11,7 @@ mb=${1:-200}
 build="$root/build"
 [[ -f "$build/components/downloader/libquillmoor_components_downloader.a" ]] || {
   echo "build first: ./scripts/build.sh" >&2; exit 1; }
-work=$(mktemp -d)
-server_pid=""
-cleanup() {
-  [[ -n "$server_pid" ]] && kill "$server_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$root/bench/lib.sh"
 
 g++ -std=c++20 -O2 -fPIC -I"$root" "$root/bench/grab_tool.cpp" -o "$work/grab_tool" \
   "$build/components/downloader/libquillmoor_components_downloader.a" \
@@ -35,10 +29,7 @@ bytes=$((mb * 1024 * 1024))
 for i in 1 2 3 4 5; do
   python3 -c "import sys; sys.stdout.write('<html><body>' + '<p>x</p>' * ($bytes // 8 // 20))" > "$work/site/big$i.html"
 done
-python3 "$root/tests/servers/httpd.py" "$work/site" > "$work/port" &
-server_pid=$!
-for _ in $(seq 100); do grep -q READY "$work/port" && break; sleep 0.1; done
-port=$(awk '/READY/ {print $2}' "$work/port")
+bench_peer port python3 "$root/tests/servers/httpd.py" "$work/site"
 
 /usr/bin/time -f '%M' -o "$work/rss" "$work/grab_tool" "http://127.0.0.1:$port/" "$work/out" 0 all >/dev/null
 peak_kb=$(cat "$work/rss")

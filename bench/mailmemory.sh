@@ -7,23 +7,13 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/build.sh" --target mail_bench >/dev/null
 bench="$root/build/tests/mail/mail_bench"
-work=$(mktemp -d)
-server_pid=""
-cleanup() {
-  [[ -n "$server_pid" ]] && kill -- -"$server_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$root/bench/lib.sh"
 chmod 0755 "$work"
 report() { # label, then "<start> <peak> <data> <count>"
   awk -v label="$1" '{printf "%-32s start %6.1f MB  peak %7.1f MB  data %6.1f MB  ratio %.2f\n", label, $1, $2, $3, ($2 - $1) / $3}'
 }
 
-setsid "$root/tests/servers/pop3d.sh" "$work/srv" bench secret >"$work/ready" 2>"$work/server.log" &
-server_pid=$!
-for _ in $(seq 1 100); do grep -q READY "$work/ready" 2>/dev/null && break; sleep 0.1; done
-port=$(awk '/READY/ {print $2}' "$work/ready")
-[[ -n "$port" ]] || { echo "dovecot did not start" >&2; cat "$work/server.log" >&2; exit 1; }
+bench_peer port "$root/tests/servers/pop3d.sh" "$work/srv" bench secret
 python3 - "$work/srv/mail/bench/new/big.bench" <<'PY'
 import base64, os, sys
 path = sys.argv[1]

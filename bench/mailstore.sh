@@ -20,13 +20,10 @@ export QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu
 bench="$root/build/tests/mail"
 count=${MAILSTORE_BENCH_COUNT:-20000}
 runs=${BENCH_RUNS:-5}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source "$root/bench/lib.sh"
 export XDG_RUNTIME_DIR="$work/run" TMPDIR="$work"
 mkdir -p -m 0700 "$work/run"
 
-now() { date +%s.%N; }
-median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 
 for n in $(seq "$runs"); do
   rm -f "$work"/*.dat

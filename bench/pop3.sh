@@ -8,19 +8,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/build.sh" --target mail_bench >/dev/null
 bench="$root/build/tests/mail/mail_bench"
 count=${POP3_BENCH_COUNT:-1000}
-work=$(mktemp -d)
-server_pid=""
-cleanup() {
-  [[ -n "$server_pid" ]] && kill -- -"$server_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$root/bench/lib.sh"
 chmod 0755 "$work"
-setsid "$root/tests/servers/pop3d.sh" "$work/srv" bench secret >"$work/ready" 2>"$work/server.log" &
-server_pid=$!
-for _ in $(seq 1 100); do grep -q READY "$work/ready" 2>/dev/null && break; sleep 0.1; done
-port=$(awk '/READY/ {print $2}' "$work/ready")
-[[ -n "$port" ]] || { echo "dovecot did not start" >&2; cat "$work/server.log" >&2; exit 1; }
+bench_peer port "$root/tests/servers/pop3d.sh" "$work/srv" bench secret
 
 python3 - "$work/srv/mail/bench/new" "$count" <<'PY'
 import base64, os, sys
@@ -42,7 +32,6 @@ for n in range(count):
     os.chmod(path, 0o666)
 PY
 
-now() { date +%s.%N; }
 ours=$("$bench" pop3 "$port" bench secret "$work" | awk '{print $1}')
 
 # fetchmail takes the password from a run-control file of its own.

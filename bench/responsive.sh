@@ -19,29 +19,15 @@ runs=${RESPONSIVE_RUNS:-3}
 export QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1 QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu
 command -v nginx >/dev/null || PATH="$PATH:/usr/sbin"
 
-work=$(mktemp -d)
+source "$root/bench/lib.sh"
 chmod 755 "$work"
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill -- -"$p" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
 free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
-start() {  # ready-file command...
-  local ready=$1; shift
-  setsid "$@" >"$ready" 2>"$ready.log" &
-  pids+=($!)
-  for _ in $(seq 1 150); do grep -q READY "$ready" 2>/dev/null && break; sleep 0.1; done
-  awk '/READY/ {print $2}' "$ready"
-}
 
 # Data: a 200 MB file, 1,000 messages, a 1,000-page site and a 16 MB feed.
 mkdir -p "$work/ftp/pub" "$work/site"
 head -c $((200 * 1024 * 1024)) /dev/urandom >"$work/ftp/pub/big.bin"
-ftp_port=$(start "$work/ftp.ready" "$root/tests/servers/vsftpd.sh" "$work/ftp")
-pop_port=$(start "$work/pop.ready" "$root/tests/servers/pop3d.sh" "$work/pop" bench secret)
-[[ -n "$ftp_port" && -n "$pop_port" ]] || { echo "a server did not start" >&2; cat "$work"/*.log >&2; exit 1; }
+bench_peer ftp_port "$root/tests/servers/vsftpd.sh" "$work/ftp"
+bench_peer pop_port "$root/tests/servers/pop3d.sh" "$work/pop" bench secret
 python3 - "$work/pop/mail/bench/new" "$work/site" <<'PY'
 import os, sys
 mail, site = sys.argv[1], sys.argv[2]
@@ -86,10 +72,9 @@ http {
 }
 CONF
 setsid nginx -c "$work/nginx.conf" -p "$work" &
-pids+=($!)
+bench_pids+=($!)
 for _ in $(seq 1 100); do curl -sf "http://127.0.0.1:$http_port/" >/dev/null && break; sleep 0.1; done
 
-median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 case_run() {  # label args...
   local label=$1; shift
   local own=() wall=() secs=() line what

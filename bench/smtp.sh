@@ -15,13 +15,7 @@ bench=${SMTP_BENCH_BIN:-"$root/build/bench/smtp_bench"}  # another build of the 
 count=${SMTP_BENCH_COUNT:-200}
 runs=${SMTP_BENCH_RUNS:-5}
 
-work=$(mktemp -d)
-server_pid=""
-cleanup() {
-  [[ -n "$server_pid" ]] && kill -- -"$server_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$root/bench/lib.sh"
 mkdir -p "$work/msgs"
 python3 - "$work/msgs" "$count" <<'PY'
 import os, sys
@@ -32,14 +26,8 @@ for n in range(count):
         f.write("From: Bench <bench@example.org>\r\nTo: bench@example.org\r\nSubject: message %d\r\n"
                 "Content-Type: text/plain\r\n\r\n%s\r\n" % (n, body))
 PY
-setsid "$root/tests/servers/smtpd.py" "$work/srv" bench secret >"$work/ready" 2>"$work/server.log" &
-server_pid=$!
-for _ in $(seq 1 100); do grep -q READY "$work/ready" 2>/dev/null && break; sleep 0.1; done
-port=$(awk '/READY/ {print $2}' "$work/ready")
-[[ -n "$port" ]] || { echo "smtpd did not start" >&2; cat "$work/server.log" >&2; exit 1; }
+bench_peer port "$root/tests/servers/smtpd.py" "$work/srv" bench secret
 
-now() { date +%s.%N; }
-median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 uploads=()
 for f in "$work"/msgs/*.eml; do uploads+=(-T "$f" "smtp://127.0.0.1:$port"); done
 curl_run() {

@@ -25,8 +25,8 @@ export QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu
 [[ $(id -u) -eq 0 ]] && export QTWEBENGINE_DISABLE_SANDBOX=1
 command -v falkon > /dev/null || { echo "falkon is not installed (scripts/install-deps.sh --bench)" >&2; exit 1; }
 runs=${BENCH_RUNS:-3}
-work=$(mktemp -d)
-trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
+source "$root/bench/lib.sh"
+trap 'kill $(jobs -p) 2>/dev/null || true; bench_cleanup' EXIT # the browsers and page servers too
 
 # A page server that notes when a page has finished loading (its onload asks /loaded).
 cat > "$work/server.py" <<'PY'
@@ -123,7 +123,6 @@ run() { # name, run number
   kill "$server" 2>/dev/null || true
 }
 
-median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 
 for n in $(seq "$runs"); do
   for name in quillmoor falkon; do
