@@ -41,6 +41,7 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationName(QStringLiteral("Quillmoor"));
     TEmbeddedWB::ChooseRenderer(argc, argv);
     TApplication app(argc, argv);
+    TEmbeddedWB::RendererChosen();
     QApplication::setApplicationDisplayName(QStringLiteral("Quillmoor"));
     QGuiApplication::setDesktopFileName(QStringLiteral("quillmoor")); // the installed "quillmoor.desktop"
     QApplication::setWindowIcon(ProgramIcon());

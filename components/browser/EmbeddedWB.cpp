@@ -15,9 +15,12 @@
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 
+#include <utility>
+
 namespace {
 QPointer<QWebEngineProfile> sharedProfile;
 bool programEnding = false;
+bool glIntegrationSet = false; // by ChooseRenderer, until RendererChosen
 // The engine takes new schemes only before its first profile exists.
 const bool contentSchemeRegistered = (TContentSchemeHandler::Register(), true);
 
@@ -209,8 +212,15 @@ void TEmbeddedWB::ChooseRenderer(int argc, char** argv) {
     if (!gpuDisabled)
         return;
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
-        qputenv("QT_XCB_GL_INTEGRATION", "none");
+    if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION")) {
+        qputenv("QT_XCB_GL_INTEGRATION", "none"); // read when the X connection is made
+        glIntegrationSet = true;
+    }
+}
+
+void TEmbeddedWB::RendererChosen() {
+    if (std::exchange(glIntegrationSet, false))
+        qunsetenv("QT_XCB_GL_INTEGRATION");
 }
 
 void TEmbeddedWB::SetSharedProfile(QWebEngineProfile* profile) { sharedProfile = profile; }

@@ -50,6 +50,10 @@ public:
     // software OpenGL driver and its compiler are about 35 MB). An explicit
     // QT_QUICK_BACKEND or QT_XCB_GL_INTEGRATION is left alone.
     static void ChooseRenderer(int argc, char** argv);
+    // Called once the application object exists: takes back what ChooseRenderer put into
+    // the environment, so programs started from here (the engine's own included) do not
+    // inherit it.
+    static void RendererChosen();
     static void SetSharedProfile(QWebEngineProfile* profile);
     static QWebEngineProfile* SharedProfile();
     // Turns this browser into a view of outside content (a mail body): a private profile

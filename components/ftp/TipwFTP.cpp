@@ -240,7 +240,9 @@ struct TipwFTP::Impl {
     static void EmitEntries(TipwFTP* o, const QByteArray& lines) {
         qsizetype begin = 0;
         while (begin < lines.size()) {
-            const qsizetype nl = lines.indexOf('\n', begin);
+            qsizetype nl = lines.indexOf('\n', begin);
+            if (nl < 0) // every line is handed on with its newline; be safe all the same
+                nl = lines.size();
             QByteArrayView raw(lines.constData() + begin, nl - begin);
             begin = nl + 1;
             if (raw.endsWith('\r'))

@@ -65,6 +65,14 @@ if grep -qE "dri/|libLLVM|libGLX_mesa" "/proc/$app/maps"; then
   echo "FAIL: an OpenGL driver is loaded with the GPU disabled: $(grep -oE "[^ ]*(dri/|libLLVM|libGLX_mesa)[^ ]*" "/proc/$app/maps" | sort -u | xargs)" >&2
   exit 1
 fi
+# ... and what it set up for that stays its own: the engine's processes, started from it,
+# do not inherit it.
+for child in $(pgrep -P "$app"); do
+  if tr '\0' '\n' < "/proc/$child/environ" | grep -q '^QT_XCB_GL_INTEGRATION='; then
+    echo "FAIL: process $child ($(tr '\0' ' ' < "/proc/$child/cmdline" | cut -c1-60)) inherited QT_XCB_GL_INTEGRATION" >&2
+    exit 1
+  fi
+done
 # No taskbar button, also after the first page (its view makes a new native window).
 xprop -id "$win" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR || {
   echo "FAIL: the window shows a taskbar button: $(xprop -id "$win" _NET_WM_STATE)" >&2
