@@ -20,11 +20,12 @@ x_session_start() {
   export QTWEBENGINE_DISABLE_SANDBOX=1 QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu QT_QPA_PLATFORM=xcb
   unset QT_QPA_PLATFORM_PLUGIN_PATH
 
-  exec 3< <(Xvfb -displayfd 1 -screen 0 1280x900x24 -nolisten tcp 2>/dev/null)
+  exec 3< <(exec Xvfb -displayfd 1 -screen 0 1280x900x24 -nolisten tcp 2>/dev/null)
+  # This session's own server: the newest Xvfb may be another test's, started meanwhile.
+  pids+=($!)
   local display
   read -r -u 3 display
   export DISPLAY=:$display
-  pids+=($(pgrep -n -x Xvfb))
   openbox >/dev/null 2>&1 &
   pids+=($!)
 }
