@@ -57,6 +57,13 @@ for _ in $(seq 1 100); do
   xprop -id "$win" _NET_WM_STATE | grep -q _NET_WM_STATE_MAXIMIZED_HORZ && break
   sleep 0.1
 done
+# The manager marks the window maximised as it maps it; a click goes to it once it can be
+# seen and the program has drawn it.
+for _ in $(seq 1 50); do
+  xwininfo -id "$win" 2>/dev/null | grep -q IsViewable && break
+  sleep 0.1
+done
+sleep 1
 states=$(xprop -id "$win" _NET_WM_STATE)
 for s in MAXIMIZED_VERT MAXIMIZED_HORZ SKIP_TASKBAR; do
   [[ "$states" == *_NET_WM_STATE_$s* ]] || fail "not $s at start: $states"
