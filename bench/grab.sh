@@ -52,7 +52,6 @@ depth=0
 reach=1; total=1
 while (( total < pages )); do reach=$((reach * 5)); total=$((total + reach)); depth=$((depth + 1)); done
 
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
 echo_module=/usr/lib/nginx/modules/ngx_http_echo_module.so
 if [[ -f "$echo_module" ]]; then
   load="load_module $echo_module;"
@@ -61,28 +60,7 @@ else
   load=""; slow=""
   echo "no nginx echo module (libnginx-mod-http-echo): the delayed run is skipped" >&2
 fi
-cat > "$work/nginx.conf" <<CONF
-$load
-worker_processes 2;
-daemon off;
-pid $work/nginx.pid;
-error_log $work/error.log;
-events { worker_connections 512; }
-http {
-  access_log off;
-  types { text/html html; image/png png; }
-  server {
-    listen 127.0.0.1:$port; root $work/site; index index.html;
-    $slow
-  }
-}
-CONF
-nginx -c "$work/nginx.conf" -p "$work" &
-bench_pids+=($!)
-for _ in $(seq 100); do
-  curl -sf "http://127.0.0.1:$port/" >/dev/null && break
-  sleep 0.1
-done
+bench_nginx port "$slow" "$load"
 
 # Name and size of every stored page and image, with the root page under one name.
 stored() { (cd "$1" && find . -type f -printf '%P %s\n' | sed -e 's|index.html* |index |' | sort); }

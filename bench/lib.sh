@@ -30,3 +30,32 @@ bench_peer() {
   [[ -n "$_bp_port" ]] || { echo "$(basename "$1") did not start" >&2; cat "$_bp_ready.log" >&2; exit 1; }
   printf -v "$_bp_var" '%s' "$_bp_port"
 }
+
+# bench_nginx VAR [SERVER-LINES] [MAIN-LINES]: serves $work/site with nginx on a free
+# loopback port (stopped on exit) and sets VAR to the port once it answers. SERVER-LINES go
+# into the server block, MAIN-LINES before everything (load_module).
+bench_nginx() {
+  local _bn_var=$1 _bn_server=${2:-} _bn_main=${3:-} _bn_port _bn_try
+  command -v nginx >/dev/null || PATH="$PATH:/usr/sbin"
+  _bn_port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+  cat >"$work/nginx.conf" <<CONF
+$_bn_main
+worker_processes 2;
+daemon off;
+pid $work/nginx.pid;
+error_log $work/nginx.error;
+events { worker_connections 512; }
+http {
+  access_log off;
+  types { text/html html; image/png png; application/rss+xml xml; }
+  server {
+    listen 127.0.0.1:$_bn_port; root $work/site; index index.html;
+    $_bn_server
+  }
+}
+CONF
+  setsid nginx -c "$work/nginx.conf" -p "$work" &
+  bench_pids+=($!)
+  for _bn_try in $(seq 1 100); do curl -sf "http://127.0.0.1:$_bn_port/" >/dev/null && break; sleep 0.1; done
+  printf -v "$_bn_var" '%s' "$_bn_port"
+}

@@ -21,7 +21,6 @@ command -v nginx >/dev/null || PATH="$PATH:/usr/sbin"
 
 source "$root/bench/lib.sh"
 chmod 755 "$work"
-free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
 
 # Data: a 200 MB file, 1,000 messages, a 1,000-page site and a 16 MB feed.
 mkdir -p "$work/ftp/pub" "$work/site"
@@ -58,22 +57,7 @@ with open(os.path.join(site, "feed.xml"), "w") as f:
         f.write(item); size += len(item); n += 1
     f.write("</channel></rss>\n")
 PY
-http_port=$(free_port)
-cat >"$work/nginx.conf" <<CONF
-worker_processes 2;
-daemon off;
-pid $work/nginx.pid;
-error_log $work/nginx.error;
-events { worker_connections 512; }
-http {
-  access_log off;
-  types { text/html html; image/png png; application/rss+xml xml; }
-  server { listen 127.0.0.1:$http_port; root $work/site; index index.html; }
-}
-CONF
-setsid nginx -c "$work/nginx.conf" -p "$work" &
-bench_pids+=($!)
-for _ in $(seq 1 100); do curl -sf "http://127.0.0.1:$http_port/" >/dev/null && break; sleep 0.1; done
+bench_nginx http_port
 
 case_run() {  # label args...
   local label=$1; shift
