@@ -4,7 +4,8 @@
 #include <QRegularExpression>
 #include <QVarLengthArray>
 
-#include <cstring>
+#include <limits>
+
 
 namespace {
 
@@ -14,6 +15,22 @@ struct Token {
     qsizetype end;
 };
 
+// Listings are nearly always ASCII: those characters are classified without a table
+// look-up.
+bool IsSpace(QChar c) {
+    const char16_t u = c.unicode();
+    if (u < 0x80)
+        return u == u' ' || (u >= u'\t' && u <= u'\r');
+    return c.isSpace();
+}
+
+bool IsLetter(QChar c) {
+    const char16_t u = c.unicode() | 0x20;
+    if (c.unicode() < 0x80)
+        return u >= u'a' && u <= u'z';
+    return c.isLetter();
+}
+
 // Views, not copies: a listing of thousands of lines is tokenized without an allocation
 // per column.
 QVarLengthArray<Token, 16> Tokenize(QStringView line) {
@@ -21,12 +38,12 @@ QVarLengthArray<Token, 16> Tokenize(QStringView line) {
     qsizetype i = 0;
     const qsizetype n = line.size();
     while (i < n) {
-        while (i < n && line[i].isSpace())
+        while (i < n && IsSpace(line[i]))
             ++i;
         if (i >= n)
             break;
         const qsizetype start = i;
-        while (i < n && !line[i].isSpace())
+        while (i < n && !IsSpace(line[i]))
             ++i;
         tokens.append({line.sliced(start, i - start), start, i});
     }
@@ -46,7 +63,7 @@ bool IsMonthWord(QStringView s) {
     if (s.size() < 3 || s.size() > 5)
         return false;
     for (QChar c : s)
-        if (!c.isLetter() && c != u'.')
+        if (!IsLetter(c) && c != u'.')
             return false;
     return true;
 }
@@ -54,7 +71,7 @@ bool IsMonthWord(QStringView s) {
 bool IsDay(QStringView s) {
     if (s.size() > 2 || !AllDigits(s))
         return false;
-    const int d = s.toInt();
+    const int d = s.size() == 1 ? s[0].unicode() - u'0' : (s[0].unicode() - u'0') * 10 + s[1].unicode() - u'0';
     return d >= 1 && d <= 31;
 }
 
@@ -70,15 +87,21 @@ bool IsTimeOrYear(QStringView s) {
 bool IsUnixMode(QStringView s) {
     if (s.size() < 10 || s.size() > 11)
         return false;
-    const auto oneOf = [](QChar c, const char* set) {
-        return c.unicode() < 0x80 && c.unicode() != 0 && std::strchr(set, char(c.unicode()));
-    };
-    if (!oneOf(s[0], "-dlbcpsDL"))
+    switch (s[0].unicode()) {
+    case u'-': case u'd': case u'l': case u'b': case u'c': case u'p': case u's': case u'D': case u'L':
+        break;
+    default:
         return false;
-    for (int i = 1; i < 10; ++i)
-        if (!oneOf(s[i], "rwxsStTlL-"))
+    }
+    for (int i = 1; i < 10; ++i) {
+        switch (s[i].unicode()) {
+        case u'r': case u'w': case u'x': case u's': case u'S': case u't': case u'T': case u'l': case u'L': case u'-':
+            continue;
+        default:
             return false;
-    return s.size() == 10 || oneOf(s[10], "+@.");
+        }
+    }
+    return s.size() == 10 || s[10] == u'+' || s[10] == u'@' || s[10] == u'.';
 }
 
 // The size column; pure-ftpd may run the group into it ("ftpadmin125435904").
@@ -88,9 +111,14 @@ std::optional<qint64> SizeOf(QStringView s) {
         --i;
     if (i == s.size())
         return std::nullopt;
-    bool ok = false;
-    const qint64 v = s.mid(i).toLongLong(&ok);
-    return ok ? std::optional<qint64>(v) : std::nullopt;
+    qint64 v = 0;
+    for (; i < s.size(); ++i) {
+        const int digit = s[i].unicode() - u'0';
+        if (v > (std::numeric_limits<qint64>::max() - digit) / 10)
+            return std::nullopt; // beyond what a size can be
+        v = v * 10 + digit;
+    }
+    return v;
 }
 
 std::optional<TFtpListEntry> ParseUnix(const QString& line, const QVarLengthArray<Token, 16>& t) {
