@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
         }
         const double op = t.nsecsElapsed() / 1e9;
         ftp.Logoff();
-        std::printf("%.3f %.3f %lld\n", session.nsecsElapsed() / 1e9, op, entries);
+        std::printf("%.6f %.6f %lld\n", session.nsecsElapsed() / 1e9, op, entries);
     } catch (const EipwFTP& e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.Message));
         return 1;

@@ -1,6 +1,7 @@
 #include "components/ftp/TipwFTP.h"
 
 #include "components/ftp/FtpListParser.h"
+#include "components/ftp/FtpThread.h"
 #include "platform/Wait.h"
 
 #include <QDir>
@@ -14,8 +15,11 @@
 #include <QThread>
 #include <QUrl>
 #include <atomic>
+#include <cstring>
 #include <curl/curl.h>
 #include <functional>
+#include <sys/select.h>
+#include <sys/socket.h>
 #ifdef Q_OS_LINUX
 #include <fcntl.h>
 #endif
@@ -35,10 +39,10 @@ bool HasControl(const QString& s) {
 
 // Names from the server: UTF-8 when the bytes are valid UTF-8, Latin-1 otherwise.
 QString DecodeName(QByteArrayView bytes) {
-    bool ascii = true;
+    uchar high = 0; // no early exit: the compiler checks many bytes at a time
     for (const char c : bytes)
-        ascii = ascii && uchar(c) < 0x80;
-    if (ascii) // the common case, and both decodings agree on it
+        high |= uchar(c);
+    if (high < 0x80) // ASCII: the common case, and both decodings agree on it
         return QString::fromLatin1(bytes);
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString s = utf8.decode(bytes);
@@ -97,7 +101,12 @@ QString ParsePwdReply(const QString& reply) {
 
 struct TipwFTP::Impl {
     TipwFTP* owner;
+    // The handle of the session, and the multi handle that drives it and keeps its
+    // connection between jobs.
     CURL* curl = nullptr;
+    CURLM* multi = nullptr;
+    curl_socket_t controlSocket = CURL_SOCKET_BAD; // the connection kept after the last job
+    TFtpThread worker;
     bool connected = false;
     bool busy = false;
     bool forbidReuse = false;
@@ -139,18 +148,51 @@ struct TipwFTP::Impl {
 
     explicit Impl(TipwFTP* o) : owner(o) {
         static CurlGlobal global;
-        curl = curl_easy_init();
+        OpenHandles();
     }
-    ~Impl() {
-        if (curl)
-            curl_easy_cleanup(curl);
+    ~Impl() { CloseHandles(); }
+
+    void OpenHandles() {
+        curl = curl_easy_init();
+        multi = curl_multi_init();
+    }
+
+    // Ends the session's handles. A connection still open is sent QUIT but the reply is
+    // not waited for: this runs on the caller's thread (a window closing, the program
+    // ending, a new log-on), and a server that does not answer would hold it for the
+    // whole time-out.
+    void CloseHandles() {
+        if (controlSocket != CURL_SOCKET_BAD) {
+            (void)::send(controlSocket, "QUIT\r\n", 6, MSG_DONTWAIT | MSG_NOSIGNAL);
+            ::shutdown(controlSocket, SHUT_RDWR); // libcurl's own QUIT then fails at once
+            controlSocket = CURL_SOCKET_BAD;
+        }
+        curl_easy_cleanup(curl);
+        curl_multi_cleanup(multi);
+        curl = nullptr;
+        multi = nullptr;
+        FlushPosts(); // the trail of closing
     }
 
     int Direction() const { return kind == Put ? 0 : 1; }
 
-    void Post(std::function<void(TipwFTP*)> f) {
+    // Events for the owner's thread, raised there in the order posted. They are handed
+    // over together whenever this thread is about to wait (FlushPosts): the owner's thread
+    // is woken once for what one step of the transfer raised, not for every line.
+    std::vector<std::function<void(TipwFTP*)>> pending;
+
+    void Post(std::function<void(TipwFTP*)> f) { pending.push_back(std::move(f)); }
+
+    void FlushPosts() {
+        if (pending.empty())
+            return;
         QMetaObject::invokeMethod(
-            owner, [o = owner, f = std::move(f)] { f(o); }, Qt::QueuedConnection);
+            owner,
+            [o = owner, batch = std::exchange(pending, {})] {
+                for (const auto& f : batch)
+                    f(o);
+            },
+            Qt::QueuedConnection);
     }
 
     void Trail(int direction, const QString& message) {
@@ -177,38 +219,39 @@ struct TipwFTP::Impl {
         }
     }
 
-    // Hands on the complete lines received so far (every line with flush). Each byte is
-    // searched once; a line or a listing over its limit ends the listing with an error,
-    // the lines before it having been delivered.
+    // Hands on the complete lines received so far (every line with flush), all of them
+    // in one piece. Each byte is searched once; a line or a listing over its limit ends
+    // the listing with an error, the lines before it having been delivered.
     bool ListLines(bool flush) {
-        qsizetype begin = 0; // the first line not handed on
+        const char* data = listBuffer.constData();
+        const qsizetype size = listBuffer.size();
+        qsizetype complete = 0; // the bytes up to the end of the last complete line
         bool ok = true;
         for (;;) {
-            qsizetype nl = listBuffer.indexOf('\n', listScanned);
-            if (nl < 0) {
-                listScanned = listBuffer.size();
-                if (listBuffer.size() - begin > MaxListLine) {
-                    ok = false;
-                    break;
-                }
-                if (!flush || begin == listBuffer.size())
-                    break;
-                nl = listBuffer.size();
+            const auto* nl = static_cast<const char*>(
+                std::memchr(data + listScanned, '\n', size_t(size - listScanned)));
+            if (!nl) {
+                listScanned = size;
+                ok = size - complete <= MaxListLine;
+                break;
             }
-            if (nl - begin > MaxListLine) {
+            if (nl - data - complete > MaxListLine) {
                 ok = false;
                 break;
             }
-            listedLines.append(listBuffer.constData() + begin, nl - begin).append('\n');
-            begin = qMin(nl + 1, listBuffer.size());
-            listScanned = begin;
-            if (flush && begin >= listBuffer.size())
-                break;
+            complete = nl - data + 1;
+            listScanned = complete;
         }
+        if (ok && flush && complete < size) { // a last line without its newline
+            listBuffer.append('\n');
+            data = listBuffer.constData();
+            complete = listScanned = listBuffer.size();
+        }
+        listedLines.append(data, complete);
         if (!ok)
             listError = QStringLiteral("A listing line is longer than %1 bytes.").arg(MaxListLine);
-        listBuffer.remove(0, begin);
-        listScanned -= begin;
+        listBuffer.remove(0, complete);
+        listScanned -= complete;
         if (ok)
             PostEntries(flush);
         return ok;
@@ -232,8 +275,10 @@ struct TipwFTP::Impl {
         // The last entries, taken after the transfer, are raised before the call returns.
         if (QThread::currentThread() == owner->thread())
             emitAll(owner);
-        else
+        else {
             Post(std::move(emitAll));
+            FlushPosts(); // at once: the owner's thread parses while this one reads on
+        }
     }
 
     // Raises OnDirList for every entry among the lines (each ends in a newline).
@@ -441,15 +486,15 @@ struct TipwFTP::Impl {
         interrupted = false;
     }
 
-    // Runs curl_easy_perform on a worker thread and waits in a local event loop until it
-    // is done and every event it raised has been delivered. When the program ends during
-    // the wait, the transfer is interrupted and the worker is joined.
+    // Runs the transfer on the worker thread and waits in a local event loop until it is
+    // done and every event it raised has been delivered. When the program ends during the
+    // wait, the transfer is interrupted and waited for.
     CURLcode Perform() {
         CURLcode rc = CURLE_OK;
         TWait wait;
         QPointer<TWait> guard(&wait);
-        QThread* worker = QThread::create([this, &rc, guard] {
-            rc = curl_easy_perform(curl);
+        worker.Start([this, &rc, guard] {
+            rc = RunTransfer();
             if (rc == CURLE_OK && finishOnWorker)
                 finishOnWorker();
             // Posted to the owner, behind every event the transfer raised.
@@ -461,14 +506,73 @@ struct TipwFTP::Impl {
                 },
                 Qt::QueuedConnection);
         });
-        worker->start();
         emit owner->BusyChanged(true);
         if (wait.Run() != TWait::Done)
-            interrupted = true;
-        worker->wait();
-        delete worker;
+            Stop();
+        worker.Wait();
         emit owner->BusyChanged(false);
         return rc;
+    }
+
+    // Makes the transfer in progress end with errInterrupted: the progress callback
+    // aborts it, and the worker's wait is woken so that it runs at once.
+    void Stop() {
+        interrupted = true;
+        curl_multi_wakeup(multi);
+    }
+
+    // Runs the handle's transfer to its end, on the worker thread.
+    CURLcode RunTransfer() {
+        if (curl_multi_add_handle(multi, curl) != CURLM_OK)
+            return CURLE_OUT_OF_MEMORY;
+        CURLMcode mc = CURLM_OK;
+        int running = 1;
+        int idle = 0; // rounds in a row that libcurl waited on no socket
+        for (;;) {
+            mc = curl_multi_perform(multi, &running);
+            if (mc != CURLM_OK || !running)
+                break;
+            long timer = -1;
+            curl_multi_timeout(multi, &timer);
+            int wait = timer < 0 || timer > 1000 ? 1000 : int(timer);
+            // After a passive-mode reply on a reused connection, libcurl at times waits
+            // on no socket with the data connection still to open, and sleeps until its
+            // next timer (a second or more). A transfer that waits on nothing has a step
+            // to take now: it runs on at once, then with waits that grow, in case it
+            // waits on a socket that an fd_set cannot hold.
+            if (WaitsOnNoSocket()) {
+                wait = std::min(wait, idle ? 1 << std::min(idle, 10) : 0);
+                ++idle;
+            } else {
+                idle = 0;
+            }
+            FlushPosts();
+            if (wait > 0 && (mc = curl_multi_poll(multi, nullptr, 0, wait, nullptr)) != CURLM_OK)
+                break;
+        }
+        CURLcode rc = mc == CURLM_OK ? CURLE_OK : CURLE_OUT_OF_MEMORY;
+        int left = 0;
+        while (CURLMsg* m = curl_multi_info_read(multi, &left))
+            if (m->msg == CURLMSG_DONE && m->easy_handle == curl)
+                rc = m->data.result;
+        // The connection kept for the next job, if any: read while the handle still
+        // belongs to the multi handle.
+        curl_socket_t socket = CURL_SOCKET_BAD;
+        if (curl_easy_getinfo(curl, CURLINFO_ACTIVESOCKET, &socket) != CURLE_OK)
+            socket = CURL_SOCKET_BAD;
+        controlSocket = socket;
+        curl_multi_remove_handle(multi, curl);
+        FlushPosts();
+        return rc;
+    }
+
+    bool WaitsOnNoSocket() const {
+        fd_set read, write, error;
+        FD_ZERO(&read);
+        FD_ZERO(&write);
+        FD_ZERO(&error);
+        int maxFd = -1;
+        return curl_multi_fdset(multi, &read, &write, &error, &maxFd) == CURLM_OK && maxFd < 0;
     }
 
     EipwFTP Failure(CURLcode rc) const {
@@ -561,9 +665,7 @@ struct TipwFTP::Impl {
 
 TipwFTP::TipwFTP(QObject* parent) : QObject(parent), d(std::make_unique<Impl>(this)) {}
 
-TipwFTP::~TipwFTP() {
-    d->interrupted = true;
-}
+TipwFTP::~TipwFTP() = default;
 
 QString TipwFTP::RemotePath() const {
     return d->remotePath;
@@ -604,9 +706,9 @@ void TipwFTP::Logon() {
         throw EipwFTP(errBusy, QStringLiteral("Component is busy."));
     if (RemoteHost.trimmed().isEmpty())
         throw EipwFTP(errNotConnected, QStringLiteral("No remote host given."));
-    // A fresh handle: any earlier connection is closed and a new one logs on.
-    curl_easy_cleanup(d->curl);
-    d->curl = curl_easy_init();
+    // Fresh handles: any earlier connection is closed and a new one logs on.
+    d->CloseHandles();
+    d->OpenHandles();
     d->connected = false;
     const QString wanted = d->remotePath;
     d->remotePath.clear();
@@ -629,13 +731,13 @@ void TipwFTP::Logoff() {
         d->Run("/", Impl::Command, {QStringLiteral("QUIT")});
     } catch (...) {
         d->forbidReuse = false;
-        curl_easy_cleanup(d->curl);
-        d->curl = curl_easy_init();
+        d->CloseHandles();
+        d->OpenHandles();
         throw;
     }
     d->forbidReuse = false;
-    curl_easy_cleanup(d->curl);
-    d->curl = curl_easy_init();
+    d->CloseHandles();
+    d->OpenHandles();
 }
 
 void TipwFTP::ListDirectoryLong() {
@@ -755,5 +857,5 @@ void TipwFTP::RenameFile(const QString& newName) {
 
 void TipwFTP::Interrupt() {
     if (d->busy)
-        d->interrupted = true;
+        d->Stop();
 }

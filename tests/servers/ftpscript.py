@@ -10,6 +10,7 @@ Prints "READY <port>" once it listens on 127.0.0.1 (PORT 0 or absent: a free por
   --pasv-host ADDR    the address named in the 227 reply (the data port is on 127.0.0.1)
   --fail-list         LIST is refused with 550
   --silent            the greeting is never sent (a log-on waits)
+  --mute-quit         QUIT is never answered and the connection stays open
 
 Any user name and password log on. EPSV and EPRT are refused, so clients fall back to
 PASV and PORT. RETR of any other name sends 1000 bytes of "x". STOR swallows the data.
@@ -24,6 +25,7 @@ STALL = None
 PASV_HOST = "127.0.0.1"
 FAIL_LIST = False
 SILENT = False
+MUTE_QUIT = False
 
 
 class Session(socketserver.StreamRequestHandler):
@@ -103,6 +105,8 @@ class Session(socketserver.StreamRequestHandler):
                     pass
                 conn.close()
                 self.reply("226 Done.")
+            elif verb == "QUIT" and MUTE_QUIT:
+                threading.Event().wait()  # hangs until the process is killed
             elif verb == "QUIT":
                 self.reply("221 Bye.")
                 return
@@ -116,7 +120,7 @@ class Server(socketserver.ThreadingTCPServer):
 
 
 def main():
-    global LISTING, STALL, PASV_HOST, FAIL_LIST, SILENT
+    global LISTING, STALL, PASV_HOST, FAIL_LIST, SILENT, MUTE_QUIT
     args = sys.argv[1:]
     port = 0
     while args:
@@ -130,6 +134,8 @@ def main():
             FAIL_LIST = True
         elif a == "--silent":
             SILENT = True
+        elif a == "--mute-quit":
+            MUTE_QUIT = True
         elif a == "--pasv-host":
             PASV_HOST = args.pop(0)
         else:

@@ -24,8 +24,10 @@ private slots:
     void stallTimesOutAndLeavesNoFile();
     void interruptStopsTransfer();
     void listingLimitsAndExactNames();
+    void longListingArrivesWhole();
     void downloadKeepsDiskReserve();
     void interruptWhileLoggingOn();
+    void closingDoesNotWaitForTheServer();
 
 private:
     void Setup(TipwFTP& ftp, int port) {
@@ -401,6 +403,41 @@ void TestEngine::listingLimitsAndExactNames() {
     QVERIFY(!ftp.Busy());
 }
 
+// A listing that arrives in many pieces, lines cut across them, the last line without its
+// line end: every entry once, in order.
+void TestEngine::longListingArrivesWhole() {
+    QTemporaryDir dir;
+    const QString listing = dir.filePath(QStringLiteral("listing"));
+    QStringList expected;
+    {
+        QFile f(listing);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        for (int i = 0; i < 6000; ++i) {
+            expected << QStringLiteral("file %1 of many.txt").arg(i);
+            f.write("-rw-r--r--    1 0        0            " + QByteArray::number(i) +
+                    " Jan  1  2020 " + expected.last().toLatin1() + (i < 5999 ? "\r\n" : ""));
+        }
+    }
+    TestPeer script;
+    QVERIFY(
+        script.Start(QStringLiteral("python3"), {TestPeer::Script(QStringLiteral("ftpscript.py")),
+                                                 QStringLiteral("--listing"), listing}));
+    TipwFTP ftp;
+    Setup(ftp, script.Port());
+    ftp.Passive = true;
+    QStringList names;
+    qint64 sizes = 0;
+    connect(&ftp, &TipwFTP::OnDirList, this,
+            [&](const QString&, const QString& n, bool, qint64 size, const QString&) {
+                names << n;
+                sizes += size;
+            });
+    ftp.Logon();
+    ftp.ListDirectoryLong();
+    QCOMPARE(names, expected);
+    QCOMPARE(sizes, qint64(5999) * 6000 / 2);
+}
+
 // A download that would eat into the disk's reserve fails and leaves no file behind.
 void TestEngine::downloadKeepsDiskReserve() {
     TestPeer script;
@@ -450,6 +487,25 @@ void TestEngine::interruptWhileLoggingOn() {
     }
     QVERIFY(!ftp.Connected());
     QVERIFY(!ftp.Busy());
+}
+
+// A server that never answers QUIT: neither a new log-on nor the end of the component
+// (a window closing, the program ending) waits for its reply.
+void TestEngine::closingDoesNotWaitForTheServer() {
+    TestPeer script;
+    QVERIFY(
+        script.Start(QStringLiteral("python3"), {TestPeer::Script(QStringLiteral("ftpscript.py")),
+                                                 QStringLiteral("--mute-quit")}));
+    auto ftp = std::make_unique<TipwFTP>();
+    Setup(*ftp, script.Port());
+    ftp->Timeout = 30;
+    QElapsedTimer t;
+    t.start();
+    ftp->Logon();
+    ftp->Logon(); // ends the first session
+    QVERIFY(ftp->Connected());
+    ftp.reset();
+    QVERIFY2(t.elapsed() < 15000, qPrintable(QString::number(t.elapsed())));
 }
 
 QTEST_GUILESS_MAIN(TestEngine)
