@@ -3,13 +3,15 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 struct TFtpThread::Private {
     std::mutex mutex;
     std::condition_variable changed;
     std::function<void()> job; // set while a job waits or runs
+    std::function<void()> then;
     bool stopping = false;
-    std::thread thread;
+    std::thread thread{[this] { Loop(); }};
 
     void Loop() {
         std::unique_lock lock(mutex);
@@ -18,12 +20,19 @@ struct TFtpThread::Private {
             if (!job)
                 return; // stopping, nothing left to run
             std::function<void()> run = job;
+            std::function<void()> after = std::exchange(then, {});
             lock.unlock();
             run();
             run = nullptr; // what the job holds goes before anyone learns it ended
             lock.lock();
             job = nullptr;
             changed.notify_all();
+            if (after) {
+                lock.unlock();
+                after();
+                after = nullptr;
+                lock.lock();
+            }
         }
     }
 };
@@ -36,16 +45,14 @@ TFtpThread::~TFtpThread() {
         d->stopping = true;
     }
     d->changed.notify_all();
-    if (d->thread.joinable())
-        d->thread.join();
+    d->thread.join();
 }
 
-void TFtpThread::Start(std::function<void()> job) {
+void TFtpThread::Start(std::function<void()> job, std::function<void()> then) {
     {
         std::lock_guard lock(d->mutex);
         d->job = std::move(job);
-        if (!d->thread.joinable())
-            d->thread = std::thread([p = d.get()] { p->Loop(); });
+        d->then = std::move(then);
     }
     d->changed.notify_all();
 }

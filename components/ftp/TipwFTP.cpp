@@ -493,19 +493,22 @@ struct TipwFTP::Impl {
         CURLcode rc = CURLE_OK;
         TWait wait;
         QPointer<TWait> guard(&wait);
-        worker.Start([this, &rc, guard] {
-            rc = RunTransfer();
-            if (rc == CURLE_OK && finishOnWorker)
-                finishOnWorker();
-            // Posted to the owner, behind every event the transfer raised.
-            QMetaObject::invokeMethod(
-                owner,
-                [guard] {
-                    if (guard)
-                        guard->Finish();
-                },
-                Qt::QueuedConnection);
-        });
+        worker.Start(
+            [this, &rc] {
+                rc = RunTransfer();
+                if (rc == CURLE_OK && finishOnWorker)
+                    finishOnWorker();
+            },
+            [o = owner, guard] {
+                // Posted to the owner, behind every event the transfer raised.
+                QMetaObject::invokeMethod(
+                    o,
+                    [guard] {
+                        if (guard)
+                            guard->Finish();
+                    },
+                    Qt::QueuedConnection);
+            });
         emit owner->BusyChanged(true);
         if (wait.Run() != TWait::Done)
             Stop();
