@@ -106,6 +106,7 @@ struct TipwFTP::Impl {
     CURL* curl = nullptr;
     CURLM* multi = nullptr;
     curl_socket_t controlSocket = CURL_SOCKET_BAD; // the connection kept after the last job
+    bool handlesUsed = false;
     TFtpThread worker;
     bool connected = false;
     bool busy = false;
@@ -155,6 +156,15 @@ struct TipwFTP::Impl {
     void OpenHandles() {
         curl = curl_easy_init();
         multi = curl_multi_init();
+        handlesUsed = false;
+    }
+
+    // Fresh handles for a new session, unless these have not run a job yet.
+    void RenewHandles() {
+        if (!handlesUsed)
+            return;
+        CloseHandles();
+        OpenHandles();
     }
 
     // Ends the session's handles. A connection still open is sent QUIT but the reply is
@@ -629,6 +639,7 @@ struct TipwFTP::Impl {
         if (busy)
             throw EipwFTP(errBusy, QStringLiteral("Component is busy."));
         busy = true;
+        handlesUsed = true;
         kind = k;
         Prepare(BaseUrl() + path);
         curl_slist* list = nullptr;
@@ -710,8 +721,7 @@ void TipwFTP::Logon() {
     if (RemoteHost.trimmed().isEmpty())
         throw EipwFTP(errNotConnected, QStringLiteral("No remote host given."));
     // Fresh handles: any earlier connection is closed and a new one logs on.
-    d->CloseHandles();
-    d->OpenHandles();
+    d->RenewHandles();
     d->connected = false;
     const QString wanted = d->remotePath;
     d->remotePath.clear();
@@ -734,13 +744,10 @@ void TipwFTP::Logoff() {
         d->Run("/", Impl::Command, {QStringLiteral("QUIT")});
     } catch (...) {
         d->forbidReuse = false;
-        d->CloseHandles();
-        d->OpenHandles();
+        d->RenewHandles(); // closes what may be left of the connection
         throw;
     }
-    d->forbidReuse = false;
-    d->CloseHandles();
-    d->OpenHandles();
+    d->forbidReuse = false; // the connection is closed; the next log-on renews the handles
 }
 
 void TipwFTP::ListDirectoryLong() {
