@@ -8,8 +8,10 @@
 # run side by side, in turns, FTP_BENCH_RUNS times (default 5; listings three times as
 # often); the medians are printed
 # with our time as a ratio to the faster peer's (at most 1.00: at least as fast as the
-# best of them). Not part of ctest.
-# Usage: bench/ftp.sh   (FTP_BENCH_MB, FTP_BENCH_FILES, FTP_BENCH_RUNS to change the sizes)
+# best of them). Then FTP_BENCH_STALL_RUNS (default 300) short passive sessions of ours
+# and of curl: the slowest, and how many stalled past half a second. Not part of ctest.
+# Usage: bench/ftp.sh   (FTP_BENCH_MB, FTP_BENCH_FILES, FTP_BENCH_RUNS,
+#                        FTP_BENCH_STALL_RUNS to change the sizes)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 [[ -n "${FTP_BENCH_BIN:-}" ]] || "$root/scripts/build.sh" --target ftp_bench >/dev/null
@@ -98,3 +100,21 @@ for mode in active passive; do
   done
 done
 rm -f "$work/local/down.bin" "$work/srv/pub/up.bin"
+
+# Stalls: short passive listings one after another, each on a connection that has
+# already done a command, as the FTP window does. Prints the slowest session and how many
+# took over half a second (a lost wake-up in the client shows as a whole second). curl
+# gets the same by listing twice in one run, reusing its connection.
+stalls=${FTP_BENCH_STALL_RUNS:-300}
+mkdir -p "$work/srv/pub/few"
+touch "$work/srv/pub/few/a" "$work/srv/pub/few/b"
+: >"$work/s.ours"; : >"$work/s.curl"
+for r in $(seq 1 "$stalls"); do
+  "$bench" "$port" passive list /pub/few - | awk '{print $1}' >>"$work/s.ours"
+  timed curl -s "$url/pub/few/" "$url/pub/few/" >>"$work/s.curl"
+done
+for t in ours curl; do
+  printf "%-5s %d passive sessions: slowest %.3f s, %d over 0.5 s%s\n" "$t" "$stalls" \
+    "$(sort -g "$work/s.$t" | tail -1)" "$(awk '$1 > 0.5' "$work/s.$t" | wc -l)" \
+    "$([[ $t == curl ]] && echo " (whole runs of two listings)")"
+done

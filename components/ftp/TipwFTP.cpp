@@ -14,10 +14,13 @@
 #include <QStringDecoder>
 #include <QThread>
 #include <QUrl>
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <curl/curl.h>
 #include <functional>
+#include <utility>
+#include <vector>
 #include <sys/select.h>
 #include <sys/socket.h>
 #ifdef Q_OS_LINUX
@@ -580,12 +583,13 @@ struct TipwFTP::Impl {
     }
 
     bool WaitsOnNoSocket() const {
-        fd_set read, write, error;
-        FD_ZERO(&read);
-        FD_ZERO(&write);
-        FD_ZERO(&error);
+        fd_set readable, writable, failed;
+        FD_ZERO(&readable);
+        FD_ZERO(&writable);
+        FD_ZERO(&failed);
         int maxFd = -1;
-        return curl_multi_fdset(multi, &read, &write, &error, &maxFd) == CURLM_OK && maxFd < 0;
+        return curl_multi_fdset(multi, &readable, &writable, &failed, &maxFd) == CURLM_OK &&
+               maxFd < 0;
     }
 
     EipwFTP Failure(CURLcode rc) const {
