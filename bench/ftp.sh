@@ -106,15 +106,17 @@ rm -f "$work/local/down.bin" "$work/srv/pub/up.bin"
 # took over half a second (a lost wake-up in the client shows as a whole second). curl
 # gets the same by listing twice in one run, reusing its connection.
 stalls=${FTP_BENCH_STALL_RUNS:-300}
-mkdir -p "$work/srv/pub/few"
-touch "$work/srv/pub/few/a" "$work/srv/pub/few/b"
-: >"$work/s.ours"; : >"$work/s.curl"
-for r in $(seq 1 "$stalls"); do
-  "$bench" "$port" passive list /pub/few - | awk '{print $1}' >>"$work/s.ours"
-  timed curl -s "$url/pub/few/" "$url/pub/few/" >>"$work/s.curl"
-done
-for t in ours curl; do
-  printf "%-5s %d passive sessions: slowest %.3f s, %d over 0.5 s%s\n" "$t" "$stalls" \
-    "$(sort -g "$work/s.$t" | tail -1)" "$(awk '$1 > 0.5' "$work/s.$t" | wc -l)" \
-    "$([[ $t == curl ]] && echo " (whole runs of two listings)")"
-done
+if (( stalls > 0 )); then
+  mkdir -p "$work/srv/pub/few"
+  touch "$work/srv/pub/few/a" "$work/srv/pub/few/b"
+  : >"$work/s.ours"; : >"$work/s.curl"
+  for r in $(seq 1 "$stalls"); do
+    "$bench" "$port" passive list /pub/few - | awk '{print $1}' >>"$work/s.ours"
+    timed curl -s "$url/pub/few/" "$url/pub/few/" >>"$work/s.curl"
+  done
+  for t in ours curl; do
+    printf "%-5s %d passive sessions: slowest %.3f s, %d over 0.5 s%s\n" "$t" "$stalls" \
+      "$(sort -g "$work/s.$t" | tail -1)" "$(awk '$1 > 0.5' "$work/s.$t" | wc -l)" \
+      "$([[ $t == curl ]] && echo " (whole runs of two listings)")"
+  done
+fi
