@@ -8,7 +8,7 @@
 # run side by side, in turns, FTP_BENCH_RUNS times (default 5; listings three times as
 # often); the medians are printed
 # with our time as a ratio to the faster peer's (at most 1.00: at least as fast as the
-# best of them). Then FTP_BENCH_STALL_RUNS (default 300) short passive sessions of ours
+# best of them). Then FTP_BENCH_STALL_RUNS (default 100) short passive sessions of ours
 # and of curl: the slowest, and how many stalled past half a second. Not part of ctest.
 # Usage: bench/ftp.sh   (FTP_BENCH_MB, FTP_BENCH_FILES, FTP_BENCH_RUNS,
 #                        FTP_BENCH_STALL_RUNS to change the sizes)
@@ -104,19 +104,23 @@ rm -f "$work/local/down.bin" "$work/srv/pub/up.bin"
 # Stalls: short passive listings one after another, each on a connection that has
 # already done a command, as the FTP window does. Prints the slowest session and how many
 # took over half a second (a lost wake-up in the client shows as a whole second). curl
-# gets the same by listing twice in one run, reusing its connection.
-stalls=${FTP_BENCH_STALL_RUNS:-300}
+# gets the same by listing twice in one run, reusing its connection. The clients run under
+# strace when it is installed: it slows them as a busy machine would, which is when the
+# wake-up gets lost.
+stalls=${FTP_BENCH_STALL_RUNS:-100}
+slow=(); command -v strace >/dev/null && slow=(strace -f -o /dev/null)
 if (( stalls > 0 )); then
   mkdir -p "$work/srv/pub/few"
   touch "$work/srv/pub/few/a" "$work/srv/pub/few/b"
   : >"$work/s.ours"; : >"$work/s.curl"
   for r in $(seq 1 "$stalls"); do
-    "$bench" "$port" passive list /pub/few - | awk '{print $1}' >>"$work/s.ours"
-    timed curl -s "$url/pub/few/" "$url/pub/few/" >>"$work/s.curl"
+    "${slow[@]}" "$bench" "$port" passive list /pub/few - | awk '{print $1}' >>"$work/s.ours"
+    timed "${slow[@]}" curl -s "$url/pub/few/" "$url/pub/few/" >>"$work/s.curl"
   done
   for t in ours curl; do
     printf "%-5s %d passive sessions: slowest %.3f s, %d over 0.5 s%s\n" "$t" "$stalls" \
       "$(sort -g "$work/s.$t" | tail -1)" "$(awk '$1 > 0.5' "$work/s.$t" | wc -l)" \
       "$([[ $t == curl ]] && echo " (whole runs of two listings)")"
   done
+  [[ ${#slow[@]} -gt 0 ]] && echo "(both under strace)"
 fi
