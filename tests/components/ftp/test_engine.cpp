@@ -41,6 +41,17 @@ private:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(data);
     }
+    // Starts the scripted server with these bytes as its listing (read once it starts).
+    static bool StartWithListing(TestPeer& script, const QByteArray& listing,
+                                 QStringList more = {}) {
+        QTemporaryFile file;
+        if (!file.open() || file.write(listing) != listing.size() || !file.flush())
+            return false;
+        return script.Start(QStringLiteral("python3"),
+                            QStringList{TestPeer::Script(QStringLiteral("ftpscript.py")),
+                                        QStringLiteral("--listing"), file.fileName()} +
+                                more);
+    }
     static QString Read(const QString& path) {
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
@@ -290,15 +301,9 @@ void TestEngine::transferModeSetsType() {
 }
 
 void TestEngine::scriptedPassiveGoesToControlHost() {
-    QTemporaryFile listing;
-    QVERIFY(listing.open());
-    listing.write("-rw-r--r-- 1 0 0 5 Jan  1  2020 only.txt\r\n");
-    listing.close();
     TestPeer script;
-    QVERIFY2(script.Start(QStringLiteral("python3"),
-                          {TestPeer::Script(QStringLiteral("ftpscript.py")),
-                           QStringLiteral("--listing"), listing.fileName(),
-                           QStringLiteral("--pasv-host"), QStringLiteral("10.255.255.1")}),
+    QVERIFY2(StartWithListing(script, "-rw-r--r-- 1 0 0 5 Jan  1  2020 only.txt\r\n",
+                              {QStringLiteral("--pasv-host"), QStringLiteral("10.255.255.1")}),
              qPrintable(script.Error()));
     TipwFTP ftp;
     Setup(ftp, script.Port());
@@ -369,20 +374,11 @@ void TestEngine::interruptStopsTransfer() {
 // A listing is read line by line with a bound on a line: a listing without line ends is
 // refused once past it, the entries before it delivered; names keep their spaces.
 void TestEngine::listingLimitsAndExactNames() {
-    QTemporaryDir dir;
-    const QString listing = dir.filePath(QStringLiteral("listing"));
-    {
-        QFile f(listing);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("-rw-r--r-- 1 0 0 5 Jan  1  2020  lead\r\n"
-                "-rw-r--r-- 1 0 0 6 Jan  1  2020 trail \r\n"
-                "02-05-09  11:07AM                    7  dos lead\r\n");
-        f.write(QByteArray(4 * 1024 * 1024, 'x')); // no line end
-    }
     TestPeer script;
-    QVERIFY(
-        script.Start(QStringLiteral("python3"), {TestPeer::Script(QStringLiteral("ftpscript.py")),
-                                                 QStringLiteral("--listing"), listing}));
+    QVERIFY(StartWithListing(script, "-rw-r--r-- 1 0 0 5 Jan  1  2020  lead\r\n"
+                                     "-rw-r--r-- 1 0 0 6 Jan  1  2020 trail \r\n"
+                                     "02-05-09  11:07AM                    7  dos lead\r\n" +
+                                         QByteArray(4 * 1024 * 1024, 'x'))); // no line end
     TipwFTP ftp;
     Setup(ftp, script.Port());
     ftp.Passive = true;
@@ -406,22 +402,15 @@ void TestEngine::listingLimitsAndExactNames() {
 // A listing that arrives in many pieces, lines cut across them, the last line without its
 // line end: every entry once, in order.
 void TestEngine::longListingArrivesWhole() {
-    QTemporaryDir dir;
-    const QString listing = dir.filePath(QStringLiteral("listing"));
     QStringList expected;
-    {
-        QFile f(listing);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        for (int i = 0; i < 6000; ++i) {
-            expected << QStringLiteral("file %1 of many.txt").arg(i);
-            f.write("-rw-r--r--    1 0        0            " + QByteArray::number(i) +
-                    " Jan  1  2020 " + expected.last().toLatin1() + (i < 5999 ? "\r\n" : ""));
-        }
+    QByteArray listing;
+    for (int i = 0; i < 6000; ++i) {
+        expected << QStringLiteral("file %1 of many.txt").arg(i);
+        listing += "-rw-r--r--    1 0        0            " + QByteArray::number(i) +
+                   " Jan  1  2020 " + expected.last().toLatin1() + (i < 5999 ? "\r\n" : "");
     }
     TestPeer script;
-    QVERIFY(
-        script.Start(QStringLiteral("python3"), {TestPeer::Script(QStringLiteral("ftpscript.py")),
-                                                 QStringLiteral("--listing"), listing}));
+    QVERIFY(StartWithListing(script, listing));
     TipwFTP ftp;
     Setup(ftp, script.Port());
     ftp.Passive = true;
