@@ -2,6 +2,7 @@
 // server for what vsftpd will not do on demand: a stalling transfer, a 227 reply naming
 // another host, a server that asks for a password.
 #include "components/ftp/TipwFTP.h"
+#include "platform/Wait.h"
 #include "tests/support/TestPeer.h"
 
 #include <QRandomGenerator>
@@ -28,6 +29,7 @@ private slots:
     void downloadKeepsDiskReserve();
     void interruptWhileLoggingOn();
     void closingDoesNotWaitForTheServer();
+    void quitDuringLogoffEnds(); // last: the program counts as ending afterwards
 
 private:
     void Setup(TipwFTP& ftp, int port) {
@@ -495,6 +497,32 @@ void TestEngine::closingDoesNotWaitForTheServer() {
     QVERIFY(ftp->Connected());
     ftp.reset();
     QVERIFY2(t.elapsed() < 15000, qPrintable(QString::number(t.elapsed())));
+}
+
+// Log-off from a server that never answers QUIT waits, and the wait ends when the program
+// does.
+void TestEngine::quitDuringLogoffEnds() {
+    TestPeer script;
+    QVERIFY(
+        script.Start(QStringLiteral("python3"), {TestPeer::Script(QStringLiteral("ftpscript.py")),
+                                                 QStringLiteral("--mute-quit")}));
+    TipwFTP ftp;
+    Setup(ftp, script.Port());
+    ftp.Timeout = 30;
+    ftp.Logon();
+    QTimer::singleShot(200, [] { QCoreApplication::exit(0); });
+    QElapsedTimer t;
+    t.start();
+    try {
+        ftp.Logoff();
+        QFAIL("a log-off without the server's answer succeeded");
+    } catch (const EipwFTP& e) {
+        QCOMPARE(e.Code, int(TipwFTP::errInterrupted));
+    }
+    QVERIFY2(t.elapsed() < 15000, qPrintable(QString::number(t.elapsed())));
+    QVERIFY(TWait::ProgramEnding());
+    QVERIFY(!ftp.Connected());
+    QVERIFY(!ftp.Busy());
 }
 
 QTEST_GUILESS_MAIN(TestEngine)
