@@ -43,16 +43,20 @@ private:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(data);
     }
+    // Starts the scripted server with these options.
+    static bool StartScripted(TestPeer& script, const QStringList& options = {}) {
+        return script.Start(QStringLiteral("python3"),
+                            QStringList{TestPeer::Script(QStringLiteral("ftpscript.py"))} +
+                                options);
+    }
     // Starts the scripted server with these bytes as its listing (read once it starts).
     static bool StartWithListing(TestPeer& script, const QByteArray& listing,
-                                 QStringList more = {}) {
+                                 const QStringList& more = {}) {
         QTemporaryFile file;
         if (!file.open() || file.write(listing) != listing.size() || !file.flush())
             return false;
-        return script.Start(QStringLiteral("python3"),
-                            QStringList{TestPeer::Script(QStringLiteral("ftpscript.py")),
-                                        QStringLiteral("--listing"), file.fileName()} +
-                                more);
+        return StartScripted(script,
+                             QStringList{QStringLiteral("--listing"), file.fileName()} + more);
     }
     static QString Read(const QString& path) {
         QFile f(path);
@@ -325,9 +329,7 @@ void TestEngine::scriptedPassiveGoesToControlHost() {
 
 void TestEngine::stallTimesOutAndLeavesNoFile() {
     TestPeer script;
-    QVERIFY(script.Start(QStringLiteral("python3"),
-                         {TestPeer::Script(QStringLiteral("ftpscript.py")),
-                          QStringLiteral("--stall"), QStringLiteral("4000")}));
+    QVERIFY(StartScripted(script, {QStringLiteral("--stall"), QStringLiteral("4000")}));
     TipwFTP ftp;
     Setup(ftp, script.Port());
     ftp.Timeout = 2;
@@ -350,9 +352,7 @@ void TestEngine::stallTimesOutAndLeavesNoFile() {
 // Interrupt from an event handler during the call: the call keeps the event loop running.
 void TestEngine::interruptStopsTransfer() {
     TestPeer script;
-    QVERIFY(script.Start(QStringLiteral("python3"),
-                         {TestPeer::Script(QStringLiteral("ftpscript.py")),
-                          QStringLiteral("--stall"), QStringLiteral("100")}));
+    QVERIFY(StartScripted(script, {QStringLiteral("--stall"), QStringLiteral("100")}));
     TipwFTP ftp;
     Setup(ftp, script.Port());
     ftp.Logon();
@@ -432,8 +432,7 @@ void TestEngine::longListingArrivesWhole() {
 // A download that would eat into the disk's reserve fails and leaves no file behind.
 void TestEngine::downloadKeepsDiskReserve() {
     TestPeer script;
-    QVERIFY(script.Start(QStringLiteral("python3"),
-                         {TestPeer::Script(QStringLiteral("ftpscript.py"))}));
+    QVERIFY(StartScripted(script));
     TipwFTP ftp;
     Setup(ftp, script.Port());
     ftp.Passive = true;
@@ -458,9 +457,7 @@ void TestEngine::downloadKeepsDiskReserve() {
 // A server that never greets: Interrupt ends the log-on.
 void TestEngine::interruptWhileLoggingOn() {
     TestPeer script;
-    QVERIFY(
-        script.Start(QStringLiteral("python3"), {TestPeer::Script(QStringLiteral("ftpscript.py")),
-                                                 QStringLiteral("--silent")}));
+    QVERIFY(StartScripted(script, {QStringLiteral("--silent")}));
     TipwFTP ftp;
     Setup(ftp, script.Port());
     bool interruptAsked = false;
@@ -484,9 +481,7 @@ void TestEngine::interruptWhileLoggingOn() {
 // (a window closing, the program ending) waits for its reply.
 void TestEngine::closingDoesNotWaitForTheServer() {
     TestPeer script;
-    QVERIFY(
-        script.Start(QStringLiteral("python3"), {TestPeer::Script(QStringLiteral("ftpscript.py")),
-                                                 QStringLiteral("--mute-quit")}));
+    QVERIFY(StartScripted(script, {QStringLiteral("--mute-quit")}));
     auto ftp = std::make_unique<TipwFTP>();
     Setup(*ftp, script.Port());
     ftp->Timeout = 30;
@@ -503,9 +498,7 @@ void TestEngine::closingDoesNotWaitForTheServer() {
 // does.
 void TestEngine::quitDuringLogoffEnds() {
     TestPeer script;
-    QVERIFY(
-        script.Start(QStringLiteral("python3"), {TestPeer::Script(QStringLiteral("ftpscript.py")),
-                                                 QStringLiteral("--mute-quit")}));
+    QVERIFY(StartScripted(script, {QStringLiteral("--mute-quit")}));
     TipwFTP ftp;
     Setup(ftp, script.Port());
     ftp.Timeout = 30;
