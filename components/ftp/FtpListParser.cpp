@@ -158,6 +158,8 @@ std::optional<TFtpListEntry> ParseUnix(const QString& line, const QVarLengthArra
                     name.truncate(arrow);
                 }
             }
+            if (name.isEmpty()) // a link target alone names nothing
+                continue;
             e.Name = name;
             return e;
         }

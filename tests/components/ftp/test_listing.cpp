@@ -95,6 +95,9 @@ void TestListing::fixtures_data() {
     QTest::newRow("error text") << "ftpd-BSD: .: Permission denied" << false << "" << false
                                 << qint64(0);
     QTest::newRow("blank") << "\r" << false << "" << false << qint64(0);
+    QTest::newRow("link without a name")
+        << "lrwxrwxrwx    1 0        0               3 Oct 2012   -> pub" << false << "" << false
+        << qint64(0);
     QTest::newRow("no name") << "-rw-r--r-- 1 0 0 5 Jan  1  2020 " << false << "" << false
                              << qint64(0);
     QTest::newRow("mode without date")
