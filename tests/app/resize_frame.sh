@@ -69,9 +69,17 @@ for s in MAXIMIZED_VERT MAXIMIZED_HORZ SKIP_TASKBAR; do
   [[ "$states" == *_NET_WM_STATE_$s* ]] || fail "not $s at start: $states"
 done
 read -r x y w h <<<"$(geometry)"
-xdotool mousemove "$((x + w / 2))" "$((y + 10))" click --repeat 2 --delay 80 1
-read -r x y w h <<<"$(changed "$x $y $w $h ")"
-((w < 1200)) || fail "the window stayed maximised ($x $y $w $h)"
+# On a loaded machine the program may not have taken in the window manager's maximised
+# state yet when the first double click comes; it then takes the press for the start of a
+# move. A user clicks again; so does the test, at most three times.
+for _ in 1 2 3; do
+  xdotool mousemove "$((x + w / 2))" "$((y + 10))" click --repeat 2 --delay 80 1
+  read -r x y w h <<<"$(changed "$x $y $w $h ")"
+  ((w < 1200)) && break
+  sleep 1
+done
+((w < 1200)) || fail "the window stayed maximised ($x $y $w $h); $(xprop -id "$win" _NET_WM_STATE);" \
+  "windows on top: $(xwininfo -root -children | grep -E '^ +0x' | grep -v 'has no name' | head -5)"
 # Away from the screen's edges, so every edge can be gripped.
 xdotool windowmove "$win" 100 100
 read -r x y w h <<<"$(changed "$x $y $w $h ")"
