@@ -79,7 +79,7 @@ for _ in 1 2 3; do
   sleep 1
 done
 ((w < 1200)) || fail "the window stayed maximised ($x $y $w $h); $(xprop -id "$win" _NET_WM_STATE);" \
-  "windows on top: $(xwininfo -root -children | grep -E '^ +0x' | grep -v 'has no name' | head -5)"
+  "windows on top: $(xwininfo -root -children | grep -E '^ +0x' | grep -v 'has no name' | tail -5)"
 # Away from the screen's edges, so every edge can be gripped.
 xdotool windowmove "$win" 100 100
 read -r x y w h <<<"$(changed "$x $y $w $h ")"
