@@ -70,7 +70,9 @@ bool IsMonthWord(QStringView s) {
 bool IsDay(QStringView s) {
     if (s.size() > 2 || !AllDigits(s))
         return false;
-    const int d = s.size() == 1 ? s[0].unicode() - u'0' : (s[0].unicode() - u'0') * 10 + s[1].unicode() - u'0';
+    int d = 0;
+    for (QChar c : s)
+        d = d * 10 + (c.unicode() - u'0');
     return d >= 1 && d <= 31;
 }
 

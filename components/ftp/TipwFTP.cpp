@@ -284,7 +284,9 @@ struct TipwFTP::Impl {
             return;
         }
         sinceListPost.restart();
-        auto emitAll = [batch = std::exchange(listedLines, {})](TipwFTP* o) { EmitEntries(o, batch); };
+        auto emitAll = [batch = std::exchange(listedLines, {})](TipwFTP* o) {
+            EmitEntries(o, batch);
+        };
         // The last entries, taken after the transfer, are raised before the call returns.
         if (QThread::currentThread() == owner->thread())
             emitAll(owner);
