@@ -122,6 +122,7 @@ struct TipwFTP::Impl {
     enum Kind { Command, List, Get, Put } kind = Command;
     int lastCode = 0;
     QString lastReply;
+    bool serverClosed = false; // the server said 221: the connection is over
     QString pwdReply;
     QByteArray listBuffer;
     qsizetype listScanned = 0; // bytes of listBuffer already searched for a line end
@@ -342,6 +343,10 @@ struct TipwFTP::Impl {
                 continue;
             QString text = DecodeName(line);
             if (type == CURLINFO_HEADER_OUT) {
+                // libcurl sends a QUIT of its own when it closes a connection, also after
+                // ours was answered; that one goes nowhere and is left out of the trail.
+                if (self->serverClosed)
+                    continue;
                 if (text.startsWith(QStringLiteral("PASS "), Qt::CaseInsensitive))
                     text = QStringLiteral("PASS ********");
                 self->Trail(0, text);
@@ -355,6 +360,8 @@ struct TipwFTP::Impl {
                 self->lastReply = text.mid(4).trimmed();
                 if (self->lastCode == 257)
                     self->pwdReply = text;
+                if (self->lastCode == 221)
+                    self->serverClosed = true;
                 if (self->lastCode == 150 || self->lastCode == 125)
                     self->MarkStarted();
             }
@@ -482,6 +489,7 @@ struct TipwFTP::Impl {
         curl_easy_setopt(curl, CURLOPT_FTP_CREATE_MISSING_DIRS, 0L);
         lastCode = 0;
         lastReply.clear();
+        serverClosed = false;
         pwdReply.clear();
         listBuffer.clear();
         listScanned = 0;

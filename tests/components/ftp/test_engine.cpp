@@ -182,7 +182,8 @@ void TestEngine::sessionWorks() {
     ftp.Logoff();
     QVERIFY(!ftp.Connected());
     QCOMPARE(trail.filter(QRegularExpression(QStringLiteral("^USER "))).size(), 1);
-    QVERIFY(trail.contains(QStringLiteral("QUIT")));
+    QCOMPARE(trail.count(QStringLiteral("QUIT")), 1); // libcurl's own closing QUIT is not shown
+    QVERIFY2(trail.last().startsWith(QStringLiteral("221")), qPrintable(trail.last()));
     QVERIFY(trail
                 .filter(QRegularExpression(passive ? QStringLiteral("^(EPSV|PASV)")
                                                    : QStringLiteral("^(EPRT|PORT) ")))
