@@ -384,6 +384,14 @@ QString TNavigation::DocumentTitle() {
     return LastTitle;
 }
 
+// The window caption follows the document title; until some page has had one, the
+// caption the window has ("Quillmoor v5.10", "Blank Page") stays rather than going blank.
+void TNavigation::ShowDocumentTitle() {
+    const QString title = DocumentTitle();
+    if (!title.isEmpty())
+        window->setWindowTitle(title);
+}
+
 void TNavigation::setAddressColor(const QColor& color) {
     QPalette p = edURL->palette();
     p.setColor(QPalette::Base, color);
@@ -426,7 +434,7 @@ void TNavigation::titleChange(TEmbeddedWB* wb, const QString& text) {
         tabs.SetTabCaption(tab, text);
     if (!isActive(wb))
         return;
-    window->setWindowTitle(DocumentTitle());
+    ShowDocumentTitle();
     ShowAddress(wb->LocationURL());
     statusBar.SetPanelText(2, text);
     ShowSecurityState();
@@ -479,7 +487,7 @@ void TNavigation::setSecureLockIcon(TEmbeddedWB* wb, int level) {
 }
 
 void TNavigation::PageControlChange() {
-    window->setWindowTitle(DocumentTitle());
+    ShowDocumentTitle();
     ToolbtnBack->setEnabled(false);
     ToolBtnForward->setEnabled(false);
     TEmbeddedWB* active = tabs.ActiveBrowser();

@@ -97,6 +97,7 @@ private:
     void documentComplete(TEmbeddedWB* wb, bool topLevel);
     void setSecureLockIcon(TEmbeddedWB* wb, int level);
     void setAddressColor(const QColor& color);
+    void ShowDocumentTitle();
     void showTravelMenu(QToolButton* button, bool back);
     QWidget* tabOf(TEmbeddedWB* wb) const;
     bool isActive(TEmbeddedWB* wb) const;

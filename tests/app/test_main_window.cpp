@@ -134,6 +134,11 @@ private slots:
         QVERIFY(ip && ip->findChild<nettools::TNetTools*>() == w->NetTools);
         QCOMPARE(w->NetTools->HostEdit->text(), QHostInfo::localHostName());
         QVERIFY(w->NetTools->btLookUp->isEnabled() && !w->NetTools->btCancel->isEnabled());
+        // Switching tabs before any page has a title keeps the program's caption.
+        entry("Tab", "FTP")->trigger();
+        tabs().CloseButtonClicked(1);
+        QCOMPARE(pc()->count(), 1);
+        QCOMPARE(w->windowTitle(), QStringLiteral("Quillmoor v5.10"));
     }
 
     // Enter sends the address: the page replaces the current history entry, the typed
