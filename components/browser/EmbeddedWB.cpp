@@ -127,7 +127,7 @@ void TEmbeddedWB::MakeContentView() {
     s->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
     // A link meant for a new window is reported like any other followed link.
     connect(webPage, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest& request) {
-        emit LinkClicked(request.requestedUrl());
+        reportLinkLater(request.requestedUrl());
     });
 }
 
@@ -187,10 +187,17 @@ bool TEmbeddedWB::acceptContentNavigation(const QUrl& url, bool linkClicked, boo
     if (ours || (url == QUrl(QStringLiteral("about:blank")) && !linkClicked))
         return true;
     if (linkClicked && isMainFrame)
-        emit LinkClicked(url);
+        reportLinkLater(url);
     if (isMainFrame)
         pending = false;
     return false;
+}
+
+// The engine asks about a followed link and waits for the answer before it goes on with
+// any page. A handler of LinkClicked may open a tab and wait for its page, so the link is
+// reported once the answer has been given, never from inside the question.
+void TEmbeddedWB::reportLinkLater(const QUrl& url) {
+    QMetaObject::invokeMethod(this, [this, url] { emit LinkClicked(url); }, Qt::QueuedConnection);
 }
 
 TEmbeddedWB::~TEmbeddedWB() {

@@ -58,7 +58,8 @@ public:
     static QWebEngineProfile* SharedProfile();
     // Turns this browser into a view of outside content (a mail body): a private profile
     // of its own, no script, no local file, nothing remote; it shows only what SetContent
-    // gives it. A followed link is not opened but raised as LinkClicked. Call once, right
+    // gives it. A followed link is not opened but raised as LinkClicked, from the event
+    // loop, after the engine has been told not to open it. Call once, right
     // after construction.
     void MakeContentView();
     bool IsContentView() const { return contentHandler != nullptr; }
@@ -149,6 +150,7 @@ private:
     TEmbeddedWB* requestNewWindow();
     bool beforeNavigate(const QUrl& url, bool isMainFrame);
     bool acceptContentNavigation(const QUrl& url, bool linkClicked, bool isMainFrame);
+    void reportLinkLater(const QUrl& url);
     void attachPage(QWebEngineProfile* profile);
     void reportScriptError(int line, const QString& message, const QString& source);
     void certificateRefused() { certificateFailed = true; }
