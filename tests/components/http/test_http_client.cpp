@@ -309,6 +309,8 @@ void TestHttpClient::bodyToUnwritableFile() {
 void TestHttpClient::waitEndsWhenTheProgramQuits() {
     THttpClient client;
     connect(&client, &THttpClient::HeaderData, this, [] { QCoreApplication::exit(0); });
+    // Should the request end some other way (no server), the test fails instead of hanging.
+    connect(&client, &THttpClient::RequestDone, this, [] { QCoreApplication::exit(1); });
     THttpResult result;
     bool returned = false;
     QTimer::singleShot(0, this, [&] {
