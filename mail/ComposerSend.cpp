@@ -23,6 +23,87 @@ void makePrivateFolder(const QString& folder) {
     if (!QFile::setPermissions(folder, ownerOnly))
         throw EInOutError(QStringLiteral("Cannot make the folder \"%1\" private").arg(folder));
 }
+
+// The entries of an address field as the user wrote them: split at "," and ";" outside
+// quoted names, comments and angle brackets.
+QStringList fieldEntries(const QString& field) {
+    QStringList entries;
+    QString current;
+    bool quoted = false;
+    int comment = 0, angle = 0;
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        const QChar c = field[i];
+        if (quoted) {
+            if (c == u'\\' && i + 1 < field.size())
+                current += field[i++];
+            else if (c == u'"')
+                quoted = false;
+        } else if (c == u'"') {
+            quoted = true;
+        } else if (c == u'(') {
+            ++comment;
+        } else if (c == u')' && comment > 0) {
+            --comment;
+        } else if (c == u'<') {
+            ++angle;
+        } else if (c == u'>' && angle > 0) {
+            --angle;
+        } else if ((c == u',' || c == u';') && !comment && !angle) {
+            entries << current.trimmed();
+            current.clear();
+            continue;
+        }
+        current += c;
+    }
+    entries << current.trimmed();
+    entries.removeAll(QString());
+    return entries;
+}
+
+// "@" signs outside quoted names and comments.
+int countAts(const QString& text) {
+    int n = 0, comment = 0;
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (quoted) {
+            if (c == u'\\')
+                ++i;
+            else if (c == u'"')
+                quoted = false;
+        } else if (c == u'"') {
+            quoted = true;
+        } else if (c == u'(') {
+            ++comment;
+        } else if (c == u')' && comment > 0) {
+            --comment;
+        } else if (c == u'@' && !comment) {
+            ++n;
+        }
+    }
+    return n;
+}
+
+// The addresses of a field, entry by entry. An entry the mail parser reads only in part
+// ("bob@", "bob example.org", two addresses run together) is refused: the parser would
+// drop it, or part of it, and the message would go elsewhere or to fewer people than the
+// user wrote.
+QStringList checkedAddresses(const QString& field) {
+    QStringList out;
+    for (const QString& entry : fieldEntries(field)) {
+        QStringList addresses;
+        int ats = 0;
+        for (const QString& mailbox : TclMailMessage::SplitAddresses(entry)) {
+            addresses << TclMailMessage::AddressOf(mailbox);
+            ats += countAts(addresses.last());
+        }
+        addresses.removeAll(QString());
+        if (addresses.isEmpty() || ats != countAts(entry))
+            throw EclMailError(QStringLiteral("\"%1\" is not a valid e-mail address; nothing was sent").arg(entry.left(200)));
+        out << addresses;
+    }
+    return out;
+}
 } // namespace
 
 TComposerSend::TComposerSend(TclMailAccounts& accounts, QObject* parent) : QObject(parent), Accounts(accounts) {
@@ -96,16 +177,18 @@ bool TComposerSend::Send() {
     bool connected = false;
     try {
         // Everything that can be refused is refused before connecting.
-        const QString from = TclMailMessage::AddressOf(Accounts.EMail);
-        if (from.isEmpty())
+        if (Accounts.EMail.trimmed().isEmpty())
             throw EclMailError(QStringLiteral("The account has no e-mail address; enter it on the Setup page"));
-        TclSMTP::CheckAddress(from);
+        TclSMTP::CheckAddress(Accounts.EMail);
+        const QStringList sender = checkedAddresses(Accounts.EMail);
+        if (sender.size() != 1)
+            throw EclMailError(QStringLiteral("The account's e-mail address \"%1\" is not one address; correct it on the Setup page")
+                                   .arg(Accounts.EMail.left(200)));
+        const QString from = sender.first();
         const QString to = SingleLine(To), cc = SingleLine(Cc), bcc = SingleLine(Bcc);
         QStringList recipients;
         for (const QString& field : {to, cc, bcc})
-            for (const QString& mailbox : TclMailMessage::SplitAddresses(field))
-                recipients << TclMailMessage::AddressOf(mailbox);
-        recipients.removeAll(QString());
+            recipients << checkedAddresses(field);
         if (recipients.isEmpty())
             throw EclMailError(QStringLiteral("The message has no recipients"));
         for (const QString& r : std::as_const(recipients))

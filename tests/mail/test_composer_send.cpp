@@ -198,6 +198,17 @@ private slots:
         QTest::newRow("no sender") << "" << "bob@example.org" << "" << "Error: The account has no e-mail address";
         QTest::newRow("missing attachment") << "alice@example.org" << "bob@example.org"
                                             << "/no/such/file.pdf;\r\n" << "Error: The attachment \"/no/such/file.pdf\" does not exist";
+        // An address the mail parser would read only in part.
+        QTest::newRow("two addresses run together") << "alice@example.org" << "bob@example.orgbob@example.org" << ""
+                                                    << "Error: \"bob@example.orgbob@example.org\" is not a valid e-mail address";
+        QTest::newRow("half an address beside a whole one") << "alice@example.org" << "carol@example.org; bob@" << ""
+                                                            << "Error: \"bob@\" is not a valid e-mail address";
+        QTest::newRow("a name without an address") << "alice@example.org" << "bob@example.org, Carol Smith" << ""
+                                                   << "Error: \"Carol Smith\" is not a valid e-mail address";
+        QTest::newRow("sender run together") << "alice@example.orgalice@example.org" << "bob@example.org" << ""
+                                             << "Error: \"alice@example.orgalice@example.org\" is not a valid e-mail address";
+        QTest::newRow("two senders") << "alice@example.org, eve@example.org" << "bob@example.org" << ""
+                                     << "Error: The account's e-mail address \"alice@example.org, eve@example.org\" is not one address";
         QTest::newRow("folder as attachment") << "alice@example.org" << "bob@example.org"
                                               << "/;\r\n" << "Error: The attachment \"/\" is not a file";
     }
