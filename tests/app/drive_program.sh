@@ -10,9 +10,11 @@ source=$2
 source "$(dirname "$0")/../support/x_session.sh"
 x_session_start "$program"
 
-exec 4< <(python3 "$source/tests/servers/httpd.py" "$source/tests/components/browser/pages")
+exec 4< <(exec python3 "$source/tests/servers/httpd.py" "$source/tests/components/browser/pages")
+# The server's own process, not one found by name: tests running beside this one start
+# servers with the same command line, and one left running holds the test's output open.
+pids+=($!)
 read -r -u 4 ready port
-pids+=($(pgrep -n -f "httpd.py $source/tests/components/browser/pages"))
 base="http://127.0.0.1:$port"
 
 title() { xdotool getwindowname "$win" 2>/dev/null || true; }
