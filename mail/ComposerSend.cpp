@@ -24,46 +24,12 @@ void makePrivateFolder(const QString& folder) {
         throw EInOutError(QStringLiteral("Cannot make the folder \"%1\" private").arg(folder));
 }
 
-// The entries of an address field as the user wrote them: split at "," and ";" outside
-// quoted names, comments and angle brackets.
-QStringList fieldEntries(const QString& field) {
-    QStringList entries;
-    QString current;
+// Reads an address field as the mail syntax does: calls plain(i, angle) for each character
+// outside quoted names and comments, angle being the depth of "<...>" it is in.
+template <typename F>
+void scanAddressText(const QString& text, F plain) {
     bool quoted = false;
     int comment = 0, angle = 0;
-    for (qsizetype i = 0; i < field.size(); ++i) {
-        const QChar c = field[i];
-        if (quoted) {
-            if (c == u'\\' && i + 1 < field.size())
-                current += field[i++];
-            else if (c == u'"')
-                quoted = false;
-        } else if (c == u'"') {
-            quoted = true;
-        } else if (c == u'(') {
-            ++comment;
-        } else if (c == u')' && comment > 0) {
-            --comment;
-        } else if (c == u'<') {
-            ++angle;
-        } else if (c == u'>' && angle > 0) {
-            --angle;
-        } else if ((c == u',' || c == u';') && !comment && !angle) {
-            entries << current.trimmed();
-            current.clear();
-            continue;
-        }
-        current += c;
-    }
-    entries << current.trimmed();
-    entries.removeAll(QString());
-    return entries;
-}
-
-// "@" signs outside quoted names and comments.
-int countAts(const QString& text) {
-    int n = 0, comment = 0;
-    bool quoted = false;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         if (quoted) {
@@ -77,10 +43,35 @@ int countAts(const QString& text) {
             ++comment;
         } else if (c == u')' && comment > 0) {
             --comment;
-        } else if (c == u'@' && !comment) {
-            ++n;
+        } else if (!comment) {
+            if (c == u'<')
+                ++angle;
+            else if (c == u'>' && angle > 0)
+                --angle;
+            else
+                plain(i, angle);
         }
     }
+}
+
+// The entries of an address field as the user wrote them: split at "," and ";".
+QStringList fieldEntries(const QString& field) {
+    QStringList entries;
+    qsizetype start = 0;
+    scanAddressText(field, [&](qsizetype i, int angle) {
+        if (angle == 0 && (field[i] == u',' || field[i] == u';')) {
+            entries << field.mid(start, i - start).trimmed();
+            start = i + 1;
+        }
+    });
+    entries << field.mid(start).trimmed();
+    entries.removeAll(QString());
+    return entries;
+}
+
+int countAts(const QString& text) {
+    int n = 0;
+    scanAddressText(text, [&](qsizetype i, int) { n += text[i] == u'@'; });
     return n;
 }
 

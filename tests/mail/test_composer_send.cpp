@@ -92,7 +92,8 @@ private slots:
     void sendsHtmlMailWithPicturesAndAttachments() {
         Rig rig(build(), smtpd.Port());
         rig.send.StartTrace(dir.path());
-        rig.send.To = QStringLiteral("bob@example.org, Carl <carl@example.org>");
+        // Names may hold the separators and "@" in quotes and comments.
+        rig.send.To = QStringLiteral("bob@example.org (Bob; at home, bob@home), \"Carl, the @boss\" <carl@example.org>");
         rig.send.Cc = QStringLiteral("dora@example.org");
         rig.send.Bcc = QStringLiteral("hidden@example.org");
         rig.send.Subject = QStringLiteral("오늘\r\n어떠세요?"); // a pasted line break
