@@ -155,11 +155,13 @@ void TfrmReader::lvwItemsClick() {
     // A link that is no web address (script, a local file, another scheme) is never
     // opened: the pane shows its text instead.
     const QString text = link.toHtmlEscaped();
+    const QString note = link.trimmed().isEmpty()
+                             ? QStringLiteral("This item has no link.")
+                             : QStringLiteral("This link is not a web address and is not opened:");
     txtData->setHtml(QStringLiteral("<!DOCTYPE html><html><head><meta charset='utf-8'>"
                                     "<title>%1</title></head><body><p>%2</p><pre>%1</pre>"
                                     "</body></html>")
-                         .arg(text, QStringLiteral("This link is not a web address and is not "
-                                                   "opened:")),
+                         .arg(text, note),
                      QUrl(QStringLiteral("about:blank")));
 }
 

@@ -334,7 +334,7 @@ void TestReader::nonWebLinksAreShownAsText() {
                                       "<item><title>script</title><link>javascript:document.title="
                                       "'ran';void 0</link></item>"
                                       "<item><title>file</title><link>file:///etc/passwd</link>"
-                                      "</item></channel></rss>")
+                                      "</item><item><title>no link</title></item></channel></rss>")
                            .arg(url("/"))
                            .toUtf8());
     w.txtURL->setText(url("/script.xml"));
@@ -358,6 +358,10 @@ void TestReader::nonWebLinksAreShownAsText() {
     QTRY_COMPARE_WITH_TIMEOUT(w.txtData->title(), QStringLiteral("file:///etc/passwd"), 20000);
     QVERIFY(!w.txtData->url().isLocalFile());
     QCOMPARE(w.txtData->BodyInnerHTML().contains(QLatin1String("root:")), false);
+    // An item without a link says so.
+    w.lvwItems->selectRow(3);
+    w.lvwItemsClick();
+    QTRY_VERIFY_WITH_TIMEOUT(w.txtData->BodyInnerHTML().contains(QLatin1String("This item has no link.")), 20000);
 }
 
 QTEST_MAIN(TestReader)
