@@ -47,7 +47,8 @@ void TMainForm::bbtnOkClick() {
     ComposerSend->Subject = Composer->txtSubject->text();
     ComposerSend->AttachmentList = Composer->txtAttach->toPlainText();
     ComposerSend->Charset = TComposer::Charset;
-    ComposerSend->PlainText = Composer->txtBody->toPlainText();
+    // The plain alternative: the text alone, without the marks where pictures stand.
+    ComposerSend->PlainText = Composer->txtBody->toPlainText().remove(QChar::ObjectReplacementCharacter);
     ComposerSend->Send();
 }
 

@@ -114,7 +114,9 @@ private slots:
         const QJsonObject image = related[1].toObject();
         QCOMPARE(image[QStringLiteral("type")].toString(), QStringLiteral("image/png"));
         const QJsonArray texts = related[0].toObject()[QStringLiteral("parts")].toArray();
-        QVERIFY(texts[0].toObject()[QStringLiteral("text")].toString().contains(QStringLiteral("Hello from the page")));
+        const QString plain = texts[0].toObject()[QStringLiteral("text")].toString();
+        QVERIFY(plain.contains(QStringLiteral("Hello from the page")));
+        QVERIFY2(!plain.contains(QChar::ObjectReplacementCharacter), qPrintable(plain)); // the picture's place mark
         const QString html = texts[1].toObject()[QStringLiteral("text")].toString();
         QVERIFY(html.contains(QStringLiteral("Hello from the page")));
         QVERIFY(html.contains(QStringLiteral("cid:") + image[QStringLiteral("cid")].toString()));
