@@ -390,6 +390,8 @@ bool TEmbeddedWB::beforeNavigate(const QUrl& url, bool isMainFrame) {
     emit BeforeNavigate2(url, isMainFrame, cancel);
     if (cancel && isMainFrame)
         pending = false;
+    else if (isMainFrame)
+        opening = url;
     return !cancel;
 }
 
@@ -406,7 +408,10 @@ void TEmbeddedWB::onLoadStarted() {
     titleSinceStart = false;
     emit DownloadBegin();
     emit PropertyChange(QStringLiteral("Busy"));
-    emit StatusTextChange(QStringLiteral("Opening page %1...").arg(page()->requestedUrl().toString()));
+    // The engine's requested address is still the shown page's when the page itself
+    // started the load (a link, a form, location.replace).
+    const QUrl target = opening.isValid() ? opening : page()->requestedUrl();
+    emit StatusTextChange(QStringLiteral("Opening page %1...").arg(target.toString()));
 }
 
 void TEmbeddedWB::onLoadProgress(int progress) {

@@ -174,6 +174,7 @@ private:
     bool lastLoadOk = false;
     bool certificateFailed = false;
     bool titleSinceStart = false;
+    QUrl opening; // the top-level address last let through: the page a load about to start opens
     int securityLevel = 0;
     int lastBack = -1;
     int lastForward = -1;

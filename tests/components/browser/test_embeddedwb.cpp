@@ -60,6 +60,14 @@ private slots:
         for (const auto& p : progress)
             QCOMPARE(p.at(1).toInt(), 100);
         QCOMPARE(lock.last().at(0).toInt(), 0); // plain http
+
+        // The status names the page being opened, not the one still shown, also when the
+        // page itself is told to go there (Go replaces the history entry from inside it).
+        QSignalSpy status(wb.get(), &TEmbeddedWB::StatusTextChange);
+        const QString slow = url(QStringLiteral("__slow/1500/b.html"));
+        wb->Go(slow);
+        QVERIFY(!status.isEmpty());
+        QCOMPARE(status.first().at(0).toString(), QStringLiteral("Opening page %1...").arg(slow));
     }
 
     void untitledPageHasEmptyTitle() {
