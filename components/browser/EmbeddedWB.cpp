@@ -410,7 +410,7 @@ void TEmbeddedWB::onLoadStarted() {
     emit PropertyChange(QStringLiteral("Busy"));
     // The engine's requested address is still the shown page's when the page itself
     // started the load (a link, a form, location.replace).
-    const QUrl target = opening.isValid() ? opening : page()->requestedUrl();
+    const QUrl target = opening.isValid() ? std::exchange(opening, QUrl()) : page()->requestedUrl();
     emit StatusTextChange(QStringLiteral("Opening page %1...").arg(target.toString()));
 }
 

@@ -174,7 +174,7 @@ private:
     bool lastLoadOk = false;
     bool certificateFailed = false;
     bool titleSinceStart = false;
-    QUrl opening; // the top-level address last let through: the page a load about to start opens
+    QUrl opening; // the top-level address let through, until the load that opens it starts
     int securityLevel = 0;
     int lastBack = -1;
     int lastForward = -1;
