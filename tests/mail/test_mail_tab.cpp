@@ -7,6 +7,7 @@
 #include "components/browser/EmbeddedWB.h"
 #include "components/urlhistory/UrlHistory.h"
 #include "mail/main.h"
+#include "platform/Files.h"
 #include "platform/Registry.h"
 #include "tests/support/TestPeer.h"
 
@@ -26,11 +27,6 @@ class TestMailTab : public QObject {
         auto* mail = page->findChild<TMainForm*>();
         return mail ? mail : qobject_cast<TMainForm*>(page);
     }
-    static void writeFile(const QString& path, const QByteArray& bytes) {
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
 
 private slots:
     // First: closing a main window ends the program's waits for the rest of the run.
@@ -41,8 +37,8 @@ private slots:
         QTemporaryDir dir;
         qputenv("TMPDIR", QFile::encodeName(dir.path()));
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.path()));
-        writeFile(dir.filePath(QStringLiteral("linked.html")), "<html><head><title>Linked</title></head></html>");
-        writeFile(dir.filePath(QStringLiteral("other.html")), "<html><head><title>Other</title></head></html>");
+        SaveFileAtomically(dir.filePath(QStringLiteral("linked.html")), "<html><head><title>Linked</title></head></html>");
+        SaveFileAtomically(dir.filePath(QStringLiteral("other.html")), "<html><head><title>Other</title></head></html>");
         TestPeer http;
         QVERIFY2(http.Start(TestPeer::Script(QStringLiteral("httpd.py")), {dir.path()}), qPrintable(http.Error()));
         TRegistry registry(dir.filePath(QStringLiteral("registry")));
